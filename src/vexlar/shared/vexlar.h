@@ -9,7 +9,10 @@
  * exception is pending. Slots returning C numbers, records or nothing report failure only by a
  * pending exception: test PyErr_Occurred() after each such call. A trailing `skip_dispatch`
  * argument marks an overridable slot: 0 honours a Python subclass's override, 1 runs the
- * built-in body.
+ * built-in body. An override's answer is the slot's result: an object slot returns a new
+ * reference to it (where the slot is typed as a vexlar object, that type or None).
+ *
+ * Each slot's trailing comment says what it returns, who owns it and how failure shows.
  *
  * Include raylib.h before this header when you need both: raylib defines its records
  * unconditionally, and this header then uses raylib's own definitions.
@@ -62,37 +65,37 @@ typedef struct VexlarWindow VexlarWindow;
 
 /* vexlar.vector2.vector2.Vector2: 31 slots */
 typedef struct VexlarVector2Table {
-    VexlarVector2 *(*new_)(double x, double y);
-    VexlarVector2 *(*cfrom_struct)(Vector2 record);
-    VexlarVector2 *(*cfrom_list)(PyObject *list);            // exact list, >= 2 items
-    VexlarVector2 *(*cfrom_ints)(int x, int y);
-    VexlarVector2 *(*cfrom_floats)(float x, float y);
-    VexlarVector2 *(*cfrom_tuple)(PyObject *tuple);          // exact tuple, >= 2 items
-    VexlarVector2 *(*cfrom_vector2)(VexlarVector2 *other);
-    VexlarVector2 *(*cfrom_xy)(double x, double y);
-    VexlarVector2 *(*_add)(VexlarVector2 *self, VexlarVector2 *other);
-    VexlarVector2 *(*_sub)(VexlarVector2 *self, VexlarVector2 *other);
-    void (*_iadd)(VexlarVector2 *self, VexlarVector2 *other);
-    void (*_isub)(VexlarVector2 *self, VexlarVector2 *other);
-    void (*_imul)(VexlarVector2 *self, VexlarVector2 *other);
-    void (*_sadd)(VexlarVector2 *self, VexlarVector2 *new_vec, VexlarVector2 *old_vec);
-    void (*sadd)(VexlarVector2 *self, VexlarVector2 *new_vec, VexlarVector2 *old_vec, int skip_dispatch);
-    PyObject *(*get_tuple)(VexlarVector2 *self, int skip_dispatch);
-    PyObject *(*c_get_tuple)(VexlarVector2 *self);
-    VexlarVector2 *(*to_round)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*get_round)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*to_abs)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*get_abs)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*to_neg)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*get_neg)(VexlarVector2 *self, int skip_dispatch);
-    PyObject *(*get_int_tuple)(VexlarVector2 *self, int skip_dispatch);
-    PyObject *(*get_rounded_tuple)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*copy)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*to_normalized)(VexlarVector2 *self, int skip_dispatch);
-    VexlarVector2 *(*get_normalized)(VexlarVector2 *self, int skip_dispatch);
-    double (*distance_to)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);
-    double (*distance_squared_to)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);
-    double (*dot)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);
+    VexlarVector2 *(*new_)(double x, double y);                                   // new reference, each rounded to single; NULL on failure
+    VexlarVector2 *(*cfrom_struct)(Vector2 record);                               // new reference holding the record, NULL on failure
+    VexlarVector2 *(*cfrom_list)(PyObject *list);                                 // exact list, >= 2 numbers; new reference, NULL on failure
+    VexlarVector2 *(*cfrom_ints)(int x, int y);                                   // new reference, NULL on failure
+    VexlarVector2 *(*cfrom_floats)(float x, float y);                             // new reference, NULL on failure
+    VexlarVector2 *(*cfrom_tuple)(PyObject *tuple);                               // exact tuple, >= 2 numbers; new reference, NULL on failure
+    VexlarVector2 *(*cfrom_vector2)(VexlarVector2 *other);                        // new reference to a copy, NULL on failure
+    VexlarVector2 *(*cfrom_xy)(double x, double y);                               // as new_
+    VexlarVector2 *(*_add)(VexlarVector2 *self, VexlarVector2 *other);            // new reference: self + other; NULL on failure
+    VexlarVector2 *(*_sub)(VexlarVector2 *self, VexlarVector2 *other);            // new reference: self - other; NULL on failure
+    void (*_iadd)(VexlarVector2 *self, VexlarVector2 *other);                     // nothing; self += other; cannot fail
+    void (*_isub)(VexlarVector2 *self, VexlarVector2 *other);                     // nothing; self -= other; cannot fail
+    void (*_imul)(VexlarVector2 *self, VexlarVector2 *other);                     // nothing; self *= other per component; cannot fail
+    void (*_sadd)(VexlarVector2 *self, VexlarVector2 *new_vec, VexlarVector2 *old_vec);  // nothing; self = new_vec + old_vec; cannot fail
+    void (*sadd)(VexlarVector2 *self, VexlarVector2 *new_vec, VexlarVector2 *old_vec, int skip_dispatch);  // nothing; as _sadd unless overridden; test PyErr_Occurred()
+    PyObject *(*get_tuple)(VexlarVector2 *self, int skip_dispatch);               // new reference to a tuple of floats, NULL on failure
+    PyObject *(*c_get_tuple)(VexlarVector2 *self);                                // new reference to a tuple of floats, NULL on failure
+    VexlarVector2 *(*to_round)(VexlarVector2 *self, int skip_dispatch);           // rounds self (half away from 0): new reference to self, NULL on failure
+    VexlarVector2 *(*get_round)(VexlarVector2 *self, int skip_dispatch);          // new reference to a rounded copy, NULL on failure
+    VexlarVector2 *(*to_abs)(VexlarVector2 *self, int skip_dispatch);             // makes self absolute: new reference to self, NULL on failure
+    VexlarVector2 *(*get_abs)(VexlarVector2 *self, int skip_dispatch);            // new reference to an absolute copy, NULL on failure
+    VexlarVector2 *(*to_neg)(VexlarVector2 *self, int skip_dispatch);             // negates self: new reference to self, NULL on failure
+    VexlarVector2 *(*get_neg)(VexlarVector2 *self, int skip_dispatch);            // new reference to a negated copy, NULL on failure
+    PyObject *(*get_int_tuple)(VexlarVector2 *self, int skip_dispatch);           // new reference to a tuple of ints (truncated, int32 range), NULL on failure
+    PyObject *(*get_rounded_tuple)(VexlarVector2 *self, int skip_dispatch);       // new reference to a tuple of ints (rounded, int32 range), NULL on failure
+    VexlarVector2 *(*copy)(VexlarVector2 *self, int skip_dispatch);               // new reference to a copy, NULL on failure
+    VexlarVector2 *(*to_normalized)(VexlarVector2 *self, int skip_dispatch);      // scales self to length 1 (0 stays 0): new reference to self, NULL on failure
+    VexlarVector2 *(*get_normalized)(VexlarVector2 *self, int skip_dispatch);     // new reference to a unit-length copy (0 stays 0), NULL on failure
+    double (*distance_to)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);  // Euclidean distance; 0.0 on failure: test PyErr_Occurred()
+    double (*distance_squared_to)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);  // squared distance; 0.0 on failure: test PyErr_Occurred()
+    double (*dot)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);  // dot product; 0.0 on failure: test PyErr_Occurred()
 } VexlarVector2Table;
 
 struct VexlarVector2 {
@@ -103,37 +106,37 @@ struct VexlarVector2 {
 
 /* vexlar.vector3.vector3.Vector3: 31 slots. The type is final, so skip_dispatch is ignored. */
 typedef struct VexlarVector3Table {
-    VexlarVector3 *(*new_)(double x, double y, double z);    // rounds each to single
-    VexlarVector3 *(*cfrom_list)(PyObject *list);            // exact list, >= 3 items
-    VexlarVector3 *(*cfrom_ints)(int x, int y, int z);
-    VexlarVector3 *(*cfrom_floats)(float x, float y, float z);
-    VexlarVector3 *(*cfrom_tuple)(PyObject *tuple);          // exact tuple, >= 3 items
-    VexlarVector3 *(*cfrom_vector3)(VexlarVector3 *other);
-    VexlarVector3 *(*cfrom_xyz)(double x, double y, double z);
-    VexlarVector3 *(*_add)(VexlarVector3 *self, VexlarVector3 *other);
-    VexlarVector3 *(*_sub)(VexlarVector3 *self, VexlarVector3 *other);
-    void (*_iadd)(VexlarVector3 *self, VexlarVector3 *other);
-    void (*_isub)(VexlarVector3 *self, VexlarVector3 *other);
-    void (*_imul)(VexlarVector3 *self, VexlarVector3 *other);
-    void (*_sadd)(VexlarVector3 *self, VexlarVector3 *new_vec, VexlarVector3 *old_vec);
-    void (*sadd)(VexlarVector3 *self, VexlarVector3 *new_vec, VexlarVector3 *old_vec, int skip_dispatch);
-    PyObject *(*get_tuple)(VexlarVector3 *self, int skip_dispatch);
-    PyObject *(*c_get_tuple)(VexlarVector3 *self);
-    VexlarVector3 *(*to_round)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*get_round)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*to_abs)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*get_abs)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*to_neg)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*get_neg)(VexlarVector3 *self, int skip_dispatch);
-    PyObject *(*get_int_tuple)(VexlarVector3 *self, int skip_dispatch);
-    PyObject *(*get_rounded_tuple)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*copy)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*to_normalized)(VexlarVector3 *self, int skip_dispatch);
-    VexlarVector3 *(*get_normalized)(VexlarVector3 *self, int skip_dispatch);
-    double (*distance_to)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);
-    double (*distance_squared_to)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);
-    double (*dot)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);
-    VexlarVector3 *(*cross)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);
+    VexlarVector3 *(*new_)(double x, double y, double z);                         // new reference, each rounded to single; NULL on failure
+    VexlarVector3 *(*cfrom_list)(PyObject *list);                                 // exact list, >= 3 numbers; new reference, NULL on failure
+    VexlarVector3 *(*cfrom_ints)(int x, int y, int z);                            // new reference, NULL on failure
+    VexlarVector3 *(*cfrom_floats)(float x, float y, float z);                    // new reference, NULL on failure
+    VexlarVector3 *(*cfrom_tuple)(PyObject *tuple);                               // exact tuple, >= 3 numbers; new reference, NULL on failure
+    VexlarVector3 *(*cfrom_vector3)(VexlarVector3 *other);                        // new reference to a copy, NULL on failure
+    VexlarVector3 *(*cfrom_xyz)(double x, double y, double z);                    // as new_
+    VexlarVector3 *(*_add)(VexlarVector3 *self, VexlarVector3 *other);            // new reference: self + other; NULL on failure
+    VexlarVector3 *(*_sub)(VexlarVector3 *self, VexlarVector3 *other);            // new reference: self - other; NULL on failure
+    void (*_iadd)(VexlarVector3 *self, VexlarVector3 *other);                     // nothing; self += other; cannot fail
+    void (*_isub)(VexlarVector3 *self, VexlarVector3 *other);                     // nothing; self -= other; cannot fail
+    void (*_imul)(VexlarVector3 *self, VexlarVector3 *other);                     // nothing; self *= other per component; cannot fail
+    void (*_sadd)(VexlarVector3 *self, VexlarVector3 *new_vec, VexlarVector3 *old_vec);  // nothing; self = new_vec + old_vec; cannot fail
+    void (*sadd)(VexlarVector3 *self, VexlarVector3 *new_vec, VexlarVector3 *old_vec, int skip_dispatch);  // nothing; as _sadd unless overridden; test PyErr_Occurred()
+    PyObject *(*get_tuple)(VexlarVector3 *self, int skip_dispatch);               // new reference to a tuple of floats, NULL on failure
+    PyObject *(*c_get_tuple)(VexlarVector3 *self);                                // new reference to a tuple of floats, NULL on failure
+    VexlarVector3 *(*to_round)(VexlarVector3 *self, int skip_dispatch);           // rounds self (half away from 0): new reference to self, NULL on failure
+    VexlarVector3 *(*get_round)(VexlarVector3 *self, int skip_dispatch);          // new reference to a rounded copy, NULL on failure
+    VexlarVector3 *(*to_abs)(VexlarVector3 *self, int skip_dispatch);             // makes self absolute: new reference to self, NULL on failure
+    VexlarVector3 *(*get_abs)(VexlarVector3 *self, int skip_dispatch);            // new reference to an absolute copy, NULL on failure
+    VexlarVector3 *(*to_neg)(VexlarVector3 *self, int skip_dispatch);             // negates self: new reference to self, NULL on failure
+    VexlarVector3 *(*get_neg)(VexlarVector3 *self, int skip_dispatch);            // new reference to a negated copy, NULL on failure
+    PyObject *(*get_int_tuple)(VexlarVector3 *self, int skip_dispatch);           // new reference to a tuple of ints (truncated, int32 range), NULL on failure
+    PyObject *(*get_rounded_tuple)(VexlarVector3 *self, int skip_dispatch);       // new reference to a tuple of ints (rounded, int32 range), NULL on failure
+    VexlarVector3 *(*copy)(VexlarVector3 *self, int skip_dispatch);               // new reference to a copy, NULL on failure
+    VexlarVector3 *(*to_normalized)(VexlarVector3 *self, int skip_dispatch);      // scales self to length 1 (0 stays 0): new reference to self, NULL on failure
+    VexlarVector3 *(*get_normalized)(VexlarVector3 *self, int skip_dispatch);     // new reference to a unit-length copy (0 stays 0), NULL on failure
+    double (*distance_to)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);  // Euclidean distance; 0.0 on failure: test PyErr_Occurred()
+    double (*distance_squared_to)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);  // squared distance; 0.0 on failure: test PyErr_Occurred()
+    double (*dot)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);  // dot product; 0.0 on failure: test PyErr_Occurred()
+    VexlarVector3 *(*cross)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);  // new reference: self x other; NULL on failure
 } VexlarVector3Table;
 
 struct VexlarVector3 {
@@ -144,36 +147,36 @@ struct VexlarVector3 {
 
 /* vexlar.vector4.vector4.Vector4: 30 slots, double precision. */
 typedef struct VexlarVector4Table {
-    VexlarVector4 *(*new_)(double x, double y, double z, double w);
-    VexlarVector4 *(*cfrom_list)(PyObject *list);            // exact list, >= 4 items
-    VexlarVector4 *(*cfrom_ints)(int x, int y, int z, int w);
-    VexlarVector4 *(*cfrom_floats)(float x, float y, float z, float w);
-    VexlarVector4 *(*cfrom_tuple)(PyObject *tuple);          // exact tuple, >= 4 items
-    VexlarVector4 *(*cfrom_vector4)(VexlarVector4 *other);
-    VexlarVector4 *(*cfrom_xyzw)(double x, double y, double z, double w);
-    VexlarVector4 *(*_add)(VexlarVector4 *self, VexlarVector4 *other);
-    VexlarVector4 *(*_sub)(VexlarVector4 *self, VexlarVector4 *other);
-    void (*_iadd)(VexlarVector4 *self, VexlarVector4 *other);
-    void (*_isub)(VexlarVector4 *self, VexlarVector4 *other);
-    void (*_imul)(VexlarVector4 *self, VexlarVector4 *other);
-    void (*_sadd)(VexlarVector4 *self, VexlarVector4 *new_vec, VexlarVector4 *old_vec);
-    void (*sadd)(VexlarVector4 *self, VexlarVector4 *new_vec, VexlarVector4 *old_vec, int skip_dispatch);
-    PyObject *(*get_tuple)(VexlarVector4 *self, int skip_dispatch);
-    PyObject *(*c_get_tuple)(VexlarVector4 *self);
-    VexlarVector4 *(*to_round)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*get_round)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*to_abs)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*get_abs)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*to_neg)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*get_neg)(VexlarVector4 *self, int skip_dispatch);
-    PyObject *(*get_int_tuple)(VexlarVector4 *self, int skip_dispatch);
-    PyObject *(*get_rounded_tuple)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*copy)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*to_normalized)(VexlarVector4 *self, int skip_dispatch);
-    VexlarVector4 *(*get_normalized)(VexlarVector4 *self, int skip_dispatch);
-    double (*distance_to)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);
-    double (*distance_squared_to)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);
-    double (*dot)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);
+    VexlarVector4 *(*new_)(double x, double y, double z, double w);               // new reference, NULL on failure
+    VexlarVector4 *(*cfrom_list)(PyObject *list);                                 // exact list, >= 4 numbers; new reference, NULL on failure
+    VexlarVector4 *(*cfrom_ints)(int x, int y, int z, int w);                     // new reference, NULL on failure
+    VexlarVector4 *(*cfrom_floats)(float x, float y, float z, float w);           // new reference, NULL on failure
+    VexlarVector4 *(*cfrom_tuple)(PyObject *tuple);                               // exact tuple, >= 4 numbers; new reference, NULL on failure
+    VexlarVector4 *(*cfrom_vector4)(VexlarVector4 *other);                        // new reference to a copy, NULL on failure
+    VexlarVector4 *(*cfrom_xyzw)(double x, double y, double z, double w);         // as new_
+    VexlarVector4 *(*_add)(VexlarVector4 *self, VexlarVector4 *other);            // new reference: self + other; NULL on failure
+    VexlarVector4 *(*_sub)(VexlarVector4 *self, VexlarVector4 *other);            // new reference: self - other; NULL on failure
+    void (*_iadd)(VexlarVector4 *self, VexlarVector4 *other);                     // nothing; self += other; cannot fail
+    void (*_isub)(VexlarVector4 *self, VexlarVector4 *other);                     // nothing; self -= other; cannot fail
+    void (*_imul)(VexlarVector4 *self, VexlarVector4 *other);                     // nothing; self *= other per component; cannot fail
+    void (*_sadd)(VexlarVector4 *self, VexlarVector4 *new_vec, VexlarVector4 *old_vec);  // nothing; self = new_vec + old_vec; cannot fail
+    void (*sadd)(VexlarVector4 *self, VexlarVector4 *new_vec, VexlarVector4 *old_vec, int skip_dispatch);  // nothing; as _sadd unless overridden; test PyErr_Occurred()
+    PyObject *(*get_tuple)(VexlarVector4 *self, int skip_dispatch);               // new reference to a tuple of floats, NULL on failure
+    PyObject *(*c_get_tuple)(VexlarVector4 *self);                                // new reference to a tuple of floats, NULL on failure
+    VexlarVector4 *(*to_round)(VexlarVector4 *self, int skip_dispatch);           // rounds self (half away from 0): new reference to self, NULL on failure
+    VexlarVector4 *(*get_round)(VexlarVector4 *self, int skip_dispatch);          // new reference to a rounded copy, NULL on failure
+    VexlarVector4 *(*to_abs)(VexlarVector4 *self, int skip_dispatch);             // makes self absolute: new reference to self, NULL on failure
+    VexlarVector4 *(*get_abs)(VexlarVector4 *self, int skip_dispatch);            // new reference to an absolute copy, NULL on failure
+    VexlarVector4 *(*to_neg)(VexlarVector4 *self, int skip_dispatch);             // negates self: new reference to self, NULL on failure
+    VexlarVector4 *(*get_neg)(VexlarVector4 *self, int skip_dispatch);            // new reference to a negated copy, NULL on failure
+    PyObject *(*get_int_tuple)(VexlarVector4 *self, int skip_dispatch);           // new reference to a tuple of ints (truncated, int32 range), NULL on failure
+    PyObject *(*get_rounded_tuple)(VexlarVector4 *self, int skip_dispatch);       // new reference to a tuple of ints (rounded, int32 range), NULL on failure
+    VexlarVector4 *(*copy)(VexlarVector4 *self, int skip_dispatch);               // new reference to a copy, NULL on failure
+    VexlarVector4 *(*to_normalized)(VexlarVector4 *self, int skip_dispatch);      // scales self to length 1 (0 stays 0): new reference to self, NULL on failure
+    VexlarVector4 *(*get_normalized)(VexlarVector4 *self, int skip_dispatch);     // new reference to a unit-length copy (0 stays 0), NULL on failure
+    double (*distance_to)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);  // Euclidean distance; 0.0 on failure: test PyErr_Occurred()
+    double (*distance_squared_to)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);  // squared distance; 0.0 on failure: test PyErr_Occurred()
+    double (*dot)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);  // dot product; 0.0 on failure: test PyErr_Occurred()
 } VexlarVector4Table;
 
 struct VexlarVector4 {
@@ -184,20 +187,20 @@ struct VexlarVector4 {
 
 /* vexlar.rect.rect.Rect: 14 slots. Truth-value slots return 0 with an exception on failure. */
 typedef struct VexlarRectTable {
-    VexlarRect *(*new_)(Rectangle record);
-    PyObject *(*get_width)(VexlarRect *self, int skip_dispatch);
-    PyObject *(*get_height)(VexlarRect *self, int skip_dispatch);
-    int (*collide_point)(VexlarRect *self, PyObject *point, int skip_dispatch);
-    int (*collide_point_vector2)(VexlarRect *self, VexlarVector2 *point, int skip_dispatch);
-    int (*collide_point_tuple)(VexlarRect *self, PyObject *point, int skip_dispatch);
-    int (*collide_point_list)(VexlarRect *self, PyObject *point, int skip_dispatch);
-    int (*collide_rect)(VexlarRect *self, PyObject *other, int skip_dispatch);
-    int (*collide_rect_vector4)(VexlarRect *self, VexlarVector4 *other, int skip_dispatch);
-    int (*collide_rect_rect)(VexlarRect *self, VexlarRect *other, int skip_dispatch);
-    int (*collide_rect_tuple)(VexlarRect *self, PyObject *other, int skip_dispatch);
-    int (*collide_rect_list)(VexlarRect *self, PyObject *other, int skip_dispatch);
-    VexlarVector4 *(*get_vector4)(VexlarRect *self, int skip_dispatch);
-    PyObject *(*get_tuple)(VexlarRect *self, int skip_dispatch);
+    VexlarRect *(*new_)(Rectangle record);                                       // new reference holding the record, NULL on failure
+    PyObject *(*get_width)(VexlarRect *self, int skip_dispatch);                 // new reference to a float, NULL on failure
+    PyObject *(*get_height)(VexlarRect *self, int skip_dispatch);                // new reference to a float, NULL on failure
+    int (*collide_point)(VexlarRect *self, PyObject *point, int skip_dispatch);  // 1/0 on or inside (edges count); 0 with an exception pending on failure
+    int (*collide_point_vector2)(VexlarRect *self, VexlarVector2 *point, int skip_dispatch);  // 1/0 as collide_point; 0 with an exception pending on failure
+    int (*collide_point_tuple)(VexlarRect *self, PyObject *point, int skip_dispatch);  // 1/0 as collide_point; 0 with an exception pending on failure
+    int (*collide_point_list)(VexlarRect *self, PyObject *point, int skip_dispatch);  // 1/0 as collide_point; 0 with an exception pending on failure
+    int (*collide_rect)(VexlarRect *self, PyObject *other, int skip_dispatch);   // 1/0 overlap (touching is not); 0 with an exception pending on failure
+    int (*collide_rect_vector4)(VexlarRect *self, VexlarVector4 *other, int skip_dispatch);  // 1/0 as collide_rect, other is (x, y, z, w); 0 with an exception pending on failure
+    int (*collide_rect_rect)(VexlarRect *self, VexlarRect *other, int skip_dispatch);  // 1/0 as collide_rect; 0 with an exception pending on failure
+    int (*collide_rect_tuple)(VexlarRect *self, PyObject *other, int skip_dispatch);  // 1/0 as collide_rect; 0 with an exception pending on failure
+    int (*collide_rect_list)(VexlarRect *self, PyObject *other, int skip_dispatch);  // 1/0 as collide_rect; 0 with an exception pending on failure
+    VexlarVector4 *(*get_vector4)(VexlarRect *self, int skip_dispatch);          // new reference to Vector4(x, y, width, height), NULL on failure
+    PyObject *(*get_tuple)(VexlarRect *self, int skip_dispatch);                 // new reference to (x, y, width, height) floats, NULL on failure
 } VexlarRectTable;
 
 struct VexlarRect {
@@ -208,12 +211,12 @@ struct VexlarRect {
 
 /* vexlar.color.color.Color: 6 slots. */
 typedef struct VexlarColorTable {
-    VexlarColor *(*new_)(int r, int g, int b, int a);        // channels clamped to 0..255
-    int (*c_equal)(VexlarColor *self, VexlarColor *other);
-    VexlarVector4 *(*c_normalize)(VexlarColor *self);
-    VexlarColor *(*c_tint)(VexlarColor *self, VexlarColor *tint);
-    void (*fade)(VexlarColor *self, float alpha, int skip_dispatch);
-    int (*to_int)(VexlarColor *self, int skip_dispatch);
+    VexlarColor *(*new_)(int r, int g, int b, int a);                 // new reference, channels clamped to 0..255; NULL on failure
+    int (*c_equal)(VexlarColor *self, VexlarColor *other);            // 1/0 all four channels equal; cannot fail
+    VexlarVector4 *(*c_normalize)(VexlarColor *self);                 // new reference to Vector4 of channel / 255 (0..1), NULL on failure
+    VexlarColor *(*c_tint)(VexlarColor *self, VexlarColor *tint);     // new reference to raylib's ColorTint(self, tint), NULL on failure
+    void (*fade)(VexlarColor *self, float alpha, int skip_dispatch);  // nothing; a = alpha (clamped to 0..1, NaN as 1) * 255; test PyErr_Occurred()
+    int (*to_int)(VexlarColor *self, int skip_dispatch);              // 0xRRGGBBAA like raylib's ColorToInt; 0 on failure: test PyErr_Occurred()
 } VexlarColorTable;
 
 struct VexlarColor {
@@ -232,37 +235,37 @@ typedef struct VexlarColors {
 
 /* vexlar.core.core.Window: 31 slots over raylib's window functions. */
 typedef struct VexlarWindowTable {
-    int (*is_ready)(VexlarWindow *self);
-    int (*is_fullscreen)(VexlarWindow *self);
-    int (*is_hidden)(VexlarWindow *self);
-    int (*is_maximized)(VexlarWindow *self);
-    int (*is_minimized)(VexlarWindow *self);
-    int (*is_focused)(VexlarWindow *self);
-    int (*is_resized)(VexlarWindow *self);
-    void (*set_title)(VexlarWindow *self, PyObject *title);
-    void (*set_position)(VexlarWindow *self, int x, int y);
-    void (*set_monitor)(VexlarWindow *self, int monitor);
-    void (*set_minsize)(VexlarWindow *self, int width, int height);
-    void (*set_maxsize)(VexlarWindow *self, int width, int height);
-    void (*set_size)(VexlarWindow *self, int width, int height);
-    void (*set_width)(VexlarWindow *self, int width);
-    void (*set_height)(VexlarWindow *self, int height);
-    void (*set_opacity)(VexlarWindow *self, double opacity);
-    void (*set_focused)(VexlarWindow *self);
-    void *(*get_handle)(VexlarWindow *self);
-    int (*get_width)(VexlarWindow *self);
-    int (*get_height)(VexlarWindow *self);
-    int (*get_render_width)(VexlarWindow *self);
-    int (*get_render_height)(VexlarWindow *self);
-    VexlarVector2 *(*get_position)(VexlarWindow *self);
-    VexlarVector2 *(*get_DPI_scale)(VexlarWindow *self);
-    void (*begin_drawing)(VexlarWindow *self);
-    void (*end_drawing)(VexlarWindow *self);
-    int (*is_state)(VexlarWindow *self, int flag, int skip_dispatch);
-    void (*set_state)(VexlarWindow *self, int flags, int skip_dispatch);
-    void (*clear_state)(VexlarWindow *self, int flags, int skip_dispatch);
-    void (*close)(VexlarWindow *self, int skip_dispatch);
-    void (*focus)(VexlarWindow *self, int skip_dispatch);
+    int (*is_ready)(VexlarWindow *self);                                    // 1/0 IsWindowReady(); 0 with an exception pending on failure
+    int (*is_fullscreen)(VexlarWindow *self);                               // 1/0 IsWindowFullscreen(); 0 with an exception pending on failure
+    int (*is_hidden)(VexlarWindow *self);                                   // 1/0 IsWindowHidden(); 0 with an exception pending on failure
+    int (*is_maximized)(VexlarWindow *self);                                // 1/0 IsWindowMaximized(); 0 with an exception pending on failure
+    int (*is_minimized)(VexlarWindow *self);                                // 1/0 IsWindowMinimized(); 0 with an exception pending on failure
+    int (*is_focused)(VexlarWindow *self);                                  // 1/0 IsWindowFocused(); 0 with an exception pending on failure
+    int (*is_resized)(VexlarWindow *self);                                  // 1/0 IsWindowResized(), last frame; 0 with an exception pending on failure
+    void (*set_title)(VexlarWindow *self, PyObject *title);                 // nothing; title is a str, borrowed; test PyErr_Occurred()
+    void (*set_position)(VexlarWindow *self, int x, int y);                 // nothing; screen pixels; test PyErr_Occurred()
+    void (*set_monitor)(VexlarWindow *self, int monitor);                   // nothing; monitor index from 0; test PyErr_Occurred()
+    void (*set_minsize)(VexlarWindow *self, int width, int height);         // nothing; pixels; test PyErr_Occurred()
+    void (*set_maxsize)(VexlarWindow *self, int width, int height);         // nothing; pixels; test PyErr_Occurred()
+    void (*set_size)(VexlarWindow *self, int width, int height);            // nothing; pixels; test PyErr_Occurred()
+    void (*set_width)(VexlarWindow *self, int width);                       // nothing; pixels; test PyErr_Occurred()
+    void (*set_height)(VexlarWindow *self, int height);                     // nothing; pixels; test PyErr_Occurred()
+    void (*set_opacity)(VexlarWindow *self, double opacity);                // nothing; 0.0 (transparent) .. 1.0 (opaque); test PyErr_Occurred()
+    void (*set_focused)(VexlarWindow *self);                                // nothing; SetWindowFocused(); test PyErr_Occurred()
+    void *(*get_handle)(VexlarWindow *self);                                // GetWindowHandle(), not a Python object; test PyErr_Occurred()
+    int (*get_width)(VexlarWindow *self);                                   // screen pixels; test PyErr_Occurred()
+    int (*get_height)(VexlarWindow *self);                                  // screen pixels; test PyErr_Occurred()
+    int (*get_render_width)(VexlarWindow *self);                            // framebuffer pixels (HighDPI aware); test PyErr_Occurred()
+    int (*get_render_height)(VexlarWindow *self);                           // framebuffer pixels (HighDPI aware); test PyErr_Occurred()
+    VexlarVector2 *(*get_position)(VexlarWindow *self);                     // new reference to a Vector2 (screen pixels), NULL on failure
+    VexlarVector2 *(*get_DPI_scale)(VexlarWindow *self);                    // new reference to a Vector2 of scale factors, NULL on failure
+    void (*begin_drawing)(VexlarWindow *self);                              // nothing; BeginDrawing(); test PyErr_Occurred()
+    void (*end_drawing)(VexlarWindow *self);                                // nothing; EndDrawing(); test PyErr_Occurred()
+    int (*is_state)(VexlarWindow *self, int flag, int skip_dispatch);       // 1/0 IsWindowState(flag); 0 with an exception pending on failure
+    void (*set_state)(VexlarWindow *self, int flags, int skip_dispatch);    // nothing; sets WindowFlags bits; test PyErr_Occurred()
+    void (*clear_state)(VexlarWindow *self, int flags, int skip_dispatch);  // nothing; clears WindowFlags bits; test PyErr_Occurred()
+    void (*close)(VexlarWindow *self, int skip_dispatch);                   // nothing; closes the window; test PyErr_Occurred()
+    void (*focus)(VexlarWindow *self, int skip_dispatch);                   // nothing; focuses the window; test PyErr_Occurred()
 } VexlarWindowTable;
 
 struct VexlarWindow {
