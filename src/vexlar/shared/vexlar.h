@@ -5,9 +5,9 @@
  *   - the memory layout of every object type,
  *   - the C method tables ("slots") each type publishes under `__pyx_vtable__`.
  *
- * Plain C, usable from C and C++. Object results are new references; NULL means a Python
- * exception is pending. Slots returning C numbers, records or nothing report failure only by a
- * pending exception: test PyErr_Occurred() after each such call. A trailing `skip_dispatch`
+ * Plain C (C11 or later), usable from C and C++. Object results are new references; NULL means a
+ * Python exception is pending. Slots returning C numbers, records or nothing report failure only
+ * by a pending exception: test PyErr_Occurred() after each such call. A trailing `skip_dispatch`
  * argument marks an overridable slot: 0 honours a Python subclass's override, 1 runs the
  * built-in body. An override's answer is the slot's result: an object slot returns a new
  * reference to it (where the slot is typed as a vexlar object, that type or None).
@@ -21,9 +21,21 @@
 #define VEXLAR_H
 
 #include <Python.h>   // PyObject, PyObject_HEAD
+#include <stddef.h>   // offsetof
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* VEXLAR_STATIC_ASSERT(condition, message): a build-time check that C and C++ consumers both run
+ * (C11 spells it `_Static_assert`, C++ `static_assert`). The checks in this header pin what
+ * separately built modules rely on: the records' sizes, each table's slot count (slots are called
+ * by position) and the offsets at which payloads are read. One failing means this header no
+ * longer describes the modules built from it. */
+#ifdef __cplusplus
+#define VEXLAR_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define VEXLAR_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
 #endif
 
 /*------------------------------------------------------------------------------------------
@@ -50,6 +62,11 @@ typedef struct Color {
 typedef struct vector4_t {  // payload of the companion type Vector4 (double precision)
     double x, y, z, w;
 } vector4_t;
+
+VEXLAR_STATIC_ASSERT(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Rectangle) == 16,
+                     "raylib's Vector2, Vector3 and Rectangle are packed floats");
+VEXLAR_STATIC_ASSERT(sizeof(Color) == 4, "raylib's Color is four bytes");
+VEXLAR_STATIC_ASSERT(sizeof(vector4_t) == 32, "vector4_t is four packed doubles");
 
 /*------------------------------------------------------------------------------------------
  * Object layouts: header, method table pointer (types with a table), payload.
@@ -97,12 +114,16 @@ typedef struct VexlarVector2Table {
     double (*distance_squared_to)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);  // squared distance; 0.0 on failure: test PyErr_Occurred()
     double (*dot)(VexlarVector2 *self, VexlarVector2 *other, int skip_dispatch);  // dot product; 0.0 on failure: test PyErr_Occurred()
 } VexlarVector2Table;
+VEXLAR_STATIC_ASSERT(sizeof(VexlarVector2Table) / sizeof(void (*)(void)) == 31, "Vector2's method table has 31 slots");
 
 struct VexlarVector2 {
     PyObject_HEAD
     const VexlarVector2Table *vtab;
     Vector2 data;
 };
+VEXLAR_STATIC_ASSERT(offsetof(VexlarVector2, vtab) == sizeof(PyObject) &&
+                         offsetof(VexlarVector2, data) == sizeof(PyObject) + sizeof(void *),
+                     "Vector2 objects are the header, the table pointer, then data");
 
 /* vexlar.vector3.vector3.Vector3: 31 slots. The type is final, so skip_dispatch is ignored. */
 typedef struct VexlarVector3Table {
@@ -138,12 +159,16 @@ typedef struct VexlarVector3Table {
     double (*dot)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);  // dot product; 0.0 on failure: test PyErr_Occurred()
     VexlarVector3 *(*cross)(VexlarVector3 *self, VexlarVector3 *other, int skip_dispatch);  // new reference: self x other; NULL on failure
 } VexlarVector3Table;
+VEXLAR_STATIC_ASSERT(sizeof(VexlarVector3Table) / sizeof(void (*)(void)) == 31, "Vector3's method table has 31 slots");
 
 struct VexlarVector3 {
     PyObject_HEAD
     const VexlarVector3Table *vtab;
     Vector3 data;
 };
+VEXLAR_STATIC_ASSERT(offsetof(VexlarVector3, vtab) == sizeof(PyObject) &&
+                         offsetof(VexlarVector3, data) == sizeof(PyObject) + sizeof(void *),
+                     "Vector3 objects are the header, the table pointer, then data");
 
 /* vexlar.vector4.vector4.Vector4: 30 slots, double precision. */
 typedef struct VexlarVector4Table {
@@ -178,12 +203,16 @@ typedef struct VexlarVector4Table {
     double (*distance_squared_to)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);  // squared distance; 0.0 on failure: test PyErr_Occurred()
     double (*dot)(VexlarVector4 *self, VexlarVector4 *other, int skip_dispatch);  // dot product; 0.0 on failure: test PyErr_Occurred()
 } VexlarVector4Table;
+VEXLAR_STATIC_ASSERT(sizeof(VexlarVector4Table) / sizeof(void (*)(void)) == 30, "Vector4's method table has 30 slots");
 
 struct VexlarVector4 {
     PyObject_HEAD
     const VexlarVector4Table *vtab;
     vector4_t data;
 };
+VEXLAR_STATIC_ASSERT(offsetof(VexlarVector4, vtab) == sizeof(PyObject) &&
+                         offsetof(VexlarVector4, data) == sizeof(PyObject) + sizeof(void *),
+                     "Vector4 objects are the header, the table pointer, then data");
 
 /* vexlar.rect.rect.Rect: 14 slots. Truth-value slots return 0 with an exception on failure. */
 typedef struct VexlarRectTable {
@@ -202,12 +231,16 @@ typedef struct VexlarRectTable {
     VexlarVector4 *(*get_vector4)(VexlarRect *self, int skip_dispatch);          // new reference to Vector4(x, y, width, height), NULL on failure
     PyObject *(*get_tuple)(VexlarRect *self, int skip_dispatch);                 // new reference to (x, y, width, height) floats, NULL on failure
 } VexlarRectTable;
+VEXLAR_STATIC_ASSERT(sizeof(VexlarRectTable) / sizeof(void (*)(void)) == 14, "Rect's method table has 14 slots");
 
 struct VexlarRect {
     PyObject_HEAD
     const VexlarRectTable *vtab;
     Rectangle _raw;
 };
+VEXLAR_STATIC_ASSERT(offsetof(VexlarRect, vtab) == sizeof(PyObject) &&
+                         offsetof(VexlarRect, _raw) == sizeof(PyObject) + sizeof(void *),
+                     "Rect objects are the header, the table pointer, then _raw");
 
 /* vexlar.color.color.Color: 6 slots. */
 typedef struct VexlarColorTable {
@@ -218,12 +251,16 @@ typedef struct VexlarColorTable {
     void (*fade)(VexlarColor *self, float alpha, int skip_dispatch);  // nothing; a = alpha (clamped to 0..1, NaN as 1) * 255; test PyErr_Occurred()
     int (*to_int)(VexlarColor *self, int skip_dispatch);              // 0xRRGGBBAA like raylib's ColorToInt; 0 on failure: test PyErr_Occurred()
 } VexlarColorTable;
+VEXLAR_STATIC_ASSERT(sizeof(VexlarColorTable) / sizeof(void (*)(void)) == 6, "Color's method table has 6 slots");
 
 struct VexlarColor {
     PyObject_HEAD
     const VexlarColorTable *vtab;
     Color _raw;
 };
+VEXLAR_STATIC_ASSERT(offsetof(VexlarColor, vtab) == sizeof(PyObject) &&
+                         offsetof(VexlarColor, _raw) == sizeof(PyObject) + sizeof(void *),
+                     "Color objects are the header, the table pointer, then _raw");
 
 /* vexlar.colors.colors.Colors: no method table; one Color reference per named colour, in
  * palette order. */
@@ -232,6 +269,9 @@ typedef struct VexlarColors {
     PyObject_HEAD
     VexlarColor *entries[VEXLAR_PALETTE_SIZE];
 } VexlarColors;
+VEXLAR_STATIC_ASSERT(offsetof(VexlarColors, entries) == sizeof(PyObject) &&
+                         sizeof(VexlarColors) == sizeof(PyObject) + 152 * sizeof(void *),
+                     "Colors objects are the header and 152 Color references");
 
 /* vexlar.core.core.Window: 31 slots over raylib's window functions. */
 typedef struct VexlarWindowTable {
@@ -267,6 +307,7 @@ typedef struct VexlarWindowTable {
     void (*close)(VexlarWindow *self, int skip_dispatch);                   // nothing; closes the window; test PyErr_Occurred()
     void (*focus)(VexlarWindow *self, int skip_dispatch);                   // nothing; focuses the window; test PyErr_Occurred()
 } VexlarWindowTable;
+VEXLAR_STATIC_ASSERT(sizeof(VexlarWindowTable) / sizeof(void (*)(void)) == 31, "Window's method table has 31 slots");
 
 struct VexlarWindow {
     PyObject_HEAD
@@ -278,6 +319,16 @@ struct VexlarWindow {
     int _flags;           // raylib ConfigFlags applied at construction
     double _opacity;      // 0.0 (transparent) .. 1.0 (opaque)
 };
+/* Natural alignment on the 64-bit targets vexlar builds for: four pointers, the int, then the
+ * double after four bytes of padding. */
+VEXLAR_STATIC_ASSERT(offsetof(VexlarWindow, vtab) == sizeof(PyObject) &&
+                         offsetof(VexlarWindow, _size) == sizeof(PyObject) + sizeof(void *) &&
+                         offsetof(VexlarWindow, _min_size) == sizeof(PyObject) + sizeof(void *) + 8 &&
+                         offsetof(VexlarWindow, _max_size) == sizeof(PyObject) + sizeof(void *) + 16 &&
+                         offsetof(VexlarWindow, _title) == sizeof(PyObject) + sizeof(void *) + 24 &&
+                         offsetof(VexlarWindow, _flags) == sizeof(PyObject) + sizeof(void *) + 32 &&
+                         offsetof(VexlarWindow, _opacity) == sizeof(PyObject) + sizeof(void *) + 40,
+                     "Window objects hold their fields in declaration order at natural alignment");
 
 /*------------------------------------------------------------------------------------------
  * Parser functions of vexlar.parser.parser, published in its `__pyx_capi__` dict: each capsule
