@@ -18,6 +18,7 @@ import textwrap
 
 import pytest
 
+from header import slots
 from support import (HEADER, Idx, IntLike, IntSub, POINTER, SKIPS, SubColor, Vector4Object,
                      assert_every_slot_is_filled, assert_slot_keeps_counts, assert_table_capsule, channels,
                      exact, f32, method_table, package_entries, table_address)
@@ -30,17 +31,8 @@ PACKAGE_DIR = pathlib.Path(importlib.util.find_spec("vexlar").submodule_search_l
 RAYLIB = PACKAGE_DIR.parent / "vexlar.libs" / "libraylib.so.600"
 COLOR_LIBRARY = PACKAGE_DIR / "color" / ("color" + sysconfig.get_config_var("EXT_SUFFIX"))
 
-O, I, F = ctypes.py_object, ctypes.c_int, ctypes.c_float
-
-# Slot order is fixed: native modules index the table by position.
-SLOTS = [
-    ("new", O, (I, I, I, I)),
-    ("c_equal", I, (O, O)),
-    ("c_normalize", O, (O,)),
-    ("c_tint", O, (O, O)),
-    ("fade", None, (O, F, I)),
-    ("to_int", I, (O, I)),
-]
+# Slot order is vexlar.h's: native modules index the table by position.
+SLOTS = slots("Color")
 
 
 class ColorTable(ctypes.Structure):

@@ -18,6 +18,7 @@ import textwrap
 
 import pytest
 
+from header import Rectangle, slots
 from support import (Flt, HEADER, Idx, POINTER, SKIPS, SubRect, V2Sub, V4Sub, Vector4Object, api_function,
                      assert_every_slot_is_filled, assert_failing_slot_keeps_counts, assert_slot_keeps_counts,
                      assert_table_capsule, exact, f32, method_table, numbers, table_address, traceback_names)
@@ -31,27 +32,8 @@ RECT_SHAPE = "rect for collision must be a Rect, Vector4, tuple, or list of leng
 O, I, D, F = ctypes.py_object, ctypes.c_int, ctypes.c_double, ctypes.c_float
 
 
-class Rectangle(ctypes.Structure):
-    _fields_ = [("x", F), ("y", F), ("width", F), ("height", F)]
-
-
-# Slot order is fixed: native modules index the table by position.
-SLOTS = [
-    ("new", O, (Rectangle,)),
-    ("get_width", O, (O, I)),
-    ("get_height", O, (O, I)),
-    ("collide_point", I, (O, O, I)),
-    ("collide_point_vector2", I, (O, O, I)),
-    ("collide_point_tuple", I, (O, O, I)),
-    ("collide_point_list", I, (O, O, I)),
-    ("collide_rect", I, (O, O, I)),
-    ("collide_rect_vector4", I, (O, O, I)),
-    ("collide_rect_rect", I, (O, O, I)),
-    ("collide_rect_tuple", I, (O, O, I)),
-    ("collide_rect_list", I, (O, O, I)),
-    ("get_vector4", O, (O, I)),
-    ("get_tuple", O, (O, I)),
-]
+# Slot order is vexlar.h's: native modules index the table by position.
+SLOTS = slots("Rect")
 TRUTH_SLOTS = [name for name, result, _ in SLOTS if result is I]
 
 

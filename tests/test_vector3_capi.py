@@ -12,46 +12,13 @@ import pytest
 
 from vexlar.vector3.vector3 import Vector3
 
+from header import slots
 from support import (Boom, FloatSub, Flt, HEADER, Idx, IntSub, POINTER, SKIPS, assert_every_slot_is_filled,
                      assert_failing_slot_keeps_counts, assert_slot_keeps_counts, assert_table_capsule, f32,
                      method_table, numbers, table_address, traceback_names)
 
-O, D, I, F = ctypes.py_object, ctypes.c_double, ctypes.c_int, ctypes.c_float
-
-# Slot order is fixed: native modules index the table by position.
-SLOTS = [
-    ("new", O, (D, D, D)),
-    ("cfrom_list", O, (O,)),
-    ("cfrom_ints", O, (I, I, I)),
-    ("cfrom_floats", O, (F, F, F)),
-    ("cfrom_tuple", O, (O,)),
-    ("cfrom_vector3", O, (O,)),
-    ("cfrom_xyz", O, (D, D, D)),
-    ("_add", O, (O, O)),
-    ("_sub", O, (O, O)),
-    ("_iadd", None, (O, O)),
-    ("_isub", None, (O, O)),
-    ("_imul", None, (O, O)),
-    ("_sadd", None, (O, O, O)),
-    ("sadd", None, (O, O, O, I)),
-    ("get_tuple", O, (O, I)),
-    ("c_get_tuple", O, (O,)),
-    ("to_round", O, (O, I)),
-    ("get_round", O, (O, I)),
-    ("to_abs", O, (O, I)),
-    ("get_abs", O, (O, I)),
-    ("to_neg", O, (O, I)),
-    ("get_neg", O, (O, I)),
-    ("get_int_tuple", O, (O, I)),
-    ("get_rounded_tuple", O, (O, I)),
-    ("copy", O, (O, I)),
-    ("to_normalized", O, (O, I)),
-    ("get_normalized", O, (O, I)),
-    ("distance_to", D, (O, O, I)),
-    ("distance_squared_to", D, (O, O, I)),
-    ("dot", D, (O, O, I)),
-    ("cross", O, (O, O, I)),
-]
+# Slot order is vexlar.h's: native modules index the table by position.
+SLOTS = slots("Vector3")
 
 
 class Vector3Table(ctypes.Structure):

@@ -15,52 +15,19 @@ import pytest
 from vexlar.vector2.vector2 import Vector2
 from vexlar.vector4.vector4 import Vector4
 
+from header import Vector2Record, overridable, slots
 from support import (COMPANIONS, Flt, HEADER, Idx, POINTER, assert_every_slot_is_filled, assert_table_capsule,
                      assert_vector, components, counts, exact, f32, numbers, other_companion, over_companions,
                      referenced, table_address)
 
-O, D, I, F = ctypes.py_object, ctypes.c_double, ctypes.c_int, ctypes.c_float
 INF = math.inf
 
 
-class Vector2Record(ctypes.Structure):
-    """raylib's Vector2, passed by value."""
-
-    _fields_ = [("x", ctypes.c_float), ("y", ctypes.c_float)]
-
-
-def shared_slots(n):
-    """The slots after the static constructors, the same in both tables."""
-    return [
-        ("_add", O, (O, O)), ("_sub", O, (O, O)),
-        ("_iadd", None, (O, O)), ("_isub", None, (O, O)), ("_imul", None, (O, O)),
-        ("_sadd", None, (O, O, O)), ("sadd", None, (O, O, O, I)),
-        ("get_tuple", O, (O, I)), ("c_get_tuple", O, (O,)),
-        ("to_round", O, (O, I)), ("get_round", O, (O, I)),
-        ("to_abs", O, (O, I)), ("get_abs", O, (O, I)),
-        ("to_neg", O, (O, I)), ("get_neg", O, (O, I)),
-        ("get_int_tuple", O, (O, I)), ("get_rounded_tuple", O, (O, I)),
-        ("copy", O, (O, I)), ("to_normalized", O, (O, I)), ("get_normalized", O, (O, I)),
-        ("distance_to", D, (O, O, I)), ("distance_squared_to", D, (O, O, I)), ("dot", D, (O, O, I)),
-    ]
-
-
-# Slot order is fixed: native modules index the tables by position.
-SLOTS = {
-    Vector2: [
-        ("new", O, (D, D)), ("cfrom_struct", O, (Vector2Record,)), ("cfrom_list", O, (O,)),
-        ("cfrom_ints", O, (I, I)), ("cfrom_floats", O, (F, F)), ("cfrom_tuple", O, (O,)),
-        ("cfrom_vector2", O, (O,)), ("cfrom_xy", O, (D, D)),
-    ] + shared_slots(2),
-    Vector4: [
-        ("new", O, (D, D, D, D)), ("cfrom_list", O, (O,)), ("cfrom_ints", O, (I, I, I, I)),
-        ("cfrom_floats", O, (F, F, F, F)), ("cfrom_tuple", O, (O,)), ("cfrom_vector4", O, (O,)),
-        ("cfrom_xyzw", O, (D, D, D, D)),
-    ] + shared_slots(4),
-}
+# Slot order is vexlar.h's: native modules index the tables by position.
+SLOTS = {T: slots(T.__name__) for T in (Vector2, Vector4)}
 
 # The slots with a trailing skip_dispatch, named like the Python method they honour.
-OVERRIDABLE = [name for name, _, args in shared_slots(2) if args[-1] is I]
+OVERRIDABLE = overridable("Vector2")
 
 def table_class(T):
     return type(T.__name__ + "Table", (ctypes.Structure,),
