@@ -1,0 +1,111 @@
+"""vexlar.h as the one declaration of the C method tables: the reader the tests take slot order
+from, the ctypes signatures they call the slots with checked against the header's C types, and
+C consumers compiling the header with its build-time checks."""
+
+import ctypes
+import importlib.util
+import re
+from pathlib import Path
+
+import pytest
+
+from header import (HEADER_PATH, SIGNATURES, TABLES, CSlot, Param, Rectangle, Vector2Record, overridable,
+                    read_records, read_tables, slots)
+
+SLOT_COUNTS = {"Vector2": 31, "Vector3": 31, "Vector4": 30, "Rect": 14, "Color": 6, "Window": 31}
+
+TEXT = HEADER_PATH.read_text()
+
+
+# ------------------------------------------------------------------------------------ the reader
+
+
+def test_the_reader_finds_every_table_with_its_slot_count():
+    assert {table: len(found) for table, found in TABLES.items()} == SLOT_COUNTS
+    for table, found in TABLES.items():
+        assert len({s.c_name for s in found}) == len(found), table
+
+
+def test_the_reader_takes_types_names_and_order_as_written():
+    text = """
+        /* a comment with (*parentheses)(int x); */
+        typedef struct VexlarThingTable {
+            VexlarThing *(*new_)(double x,
+                                 double y);                    // spans two lines
+            void(*  plain )( void );
+            const char **(*names)(PyObject*list, int  skip_dispatch);
+            void *(*handle)(VexlarThing *self);
+        } VexlarThingTable;
+        typedef struct NotATable { float x, y; unsigned char a; } NotATable;
+    """
+    assert read_tables(text) == {"Thing": [
+        CSlot("new", "new_", "VexlarThing *", (Param("double", "x"), Param("double", "y"))),
+        CSlot("plain", "plain", "void", ()),
+        CSlot("names", "names", "const char **", (Param("PyObject *", "list"), Param("int", "skip_dispatch"))),
+        CSlot("handle", "handle", "void *", (Param("VexlarThing *", "self"),)),
+    ]}
+    assert read_records(text) == {"NotATable": [("x", "float"), ("y", "float"), ("a", "unsigned char")]}
+
+
+@pytest.mark.parametrize("member", ["int count", "int (*unnamed)(int)"])
+def test_the_reader_refuses_what_it_cannot_read(member):
+    """A member it cannot read would shift every later slot: the reader stops instead."""
+    with pytest.raises(ValueError):
+        read_tables(f"typedef struct VexlarThingTable {{ {member}; }} VexlarThingTable;")
+
+
+def test_overridable_slots_are_those_ending_in_skip_dispatch():
+    assert overridable("Color") == ["fade", "to_int"]
+    assert overridable("Vector2") == overridable("Vector4") == [
+        "sadd", "get_tuple", "to_round", "get_round", "to_abs", "get_abs", "to_neg", "get_neg", "get_int_tuple",
+        "get_rounded_tuple", "copy", "to_normalized", "get_normalized", "distance_to", "distance_squared_to", "dot"]
+
+
+def test_the_installed_header_is_the_source_header():
+    """The tests read the header in the source tree and call the installed modules."""
+    package = Path(importlib.util.find_spec("vexlar").submodule_search_locations[0])
+    assert (package / "shared" / "vexlar.h").read_bytes() == HEADER_PATH.read_bytes()
+
+
+# ----------------------------------------------------------- ctypes signatures against the header
+
+# The records passed by value, as ctypes declares them.
+RECORDS = {"Vector2": Vector2Record, "Rectangle": Rectangle}
+SCALARS = {"double": ctypes.c_double, "float": ctypes.c_float, "int": ctypes.c_int, "void *": ctypes.c_void_p}
+
+
+def ctypes_for(c):
+    """How a C type of the header is passed through ctypes: a vexlar object or any Python object
+    as py_object, numbers and raw pointers as themselves, records by value, no result as None."""
+    if c == "void":
+        return None
+    if c == "PyObject *" or re.fullmatch(r"Vexlar\w+ \*", c):
+        return ctypes.py_object
+    return SCALARS.get(c) or RECORDS[c]
+
+
+@pytest.mark.parametrize("table", list(SIGNATURES))
+def test_ctypes_signatures_agree_with_the_header(table):
+    header = TABLES[table]
+    called = slots(table)
+    assert set(SIGNATURES[table]) == {s.name for s in header}
+    assert [name for name, _, _ in called] == [s.name for s in header]
+    assert len(called) == SLOT_COUNTS[table]
+    for (name, result, args), s in zip(called, header):
+        assert result is ctypes_for(s.result), (name, s.result)
+        assert args == tuple(ctypes_for(p.type) for p in s.params), (name, s.params)
+    structure = type(table + "Table", (ctypes.Structure,),
+                     {"_fields_": [(name, ctypes.PYFUNCTYPE(r, *a)) for name, r, a in called]})
+    assert ctypes.sizeof(structure) == SLOT_COUNTS[table] * ctypes.sizeof(ctypes.c_void_p)
+
+
+@pytest.mark.parametrize("name", list(RECORDS))
+def test_records_passed_by_value_agree_with_the_header(name):
+    fields = read_records(TEXT)[name]
+    assert [(field, SCALARS[c]) for field, c in fields] == RECORDS[name]._fields_
+
+
+def test_a_slot_without_a_signature_is_refused(monkeypatch):
+    monkeypatch.setitem(SIGNATURES, "Color", {k: v for k, v in SIGNATURES["Color"].items() if k != "c_tint"})
+    with pytest.raises(LookupError, match="c_tint"):
+        slots("Color")
