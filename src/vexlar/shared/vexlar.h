@@ -224,7 +224,7 @@ typedef struct VexlarRectTable {
     int (*collide_point_tuple)(VexlarRect *self, PyObject *point, int skip_dispatch);  // 1/0 as collide_point; 0 with an exception pending on failure
     int (*collide_point_list)(VexlarRect *self, PyObject *point, int skip_dispatch);  // 1/0 as collide_point; 0 with an exception pending on failure
     int (*collide_rect)(VexlarRect *self, PyObject *other, int skip_dispatch);   // 1/0 overlap (touching is not); 0 with an exception pending on failure
-    int (*collide_rect_vector4)(VexlarRect *self, VexlarVector4 *other, int skip_dispatch);  // 1/0 as collide_rect, other is (x, y, z, w); 0 with an exception pending on failure
+    int (*collide_rect_vector4)(VexlarRect *self, VexlarVector4 *other, int skip_dispatch);  // 1/0 as collide_rect, z and w as width and height; 0 with an exception pending on failure
     int (*collide_rect_rect)(VexlarRect *self, VexlarRect *other, int skip_dispatch);  // 1/0 as collide_rect; 0 with an exception pending on failure
     int (*collide_rect_tuple)(VexlarRect *self, PyObject *other, int skip_dispatch);  // 1/0 as collide_rect; 0 with an exception pending on failure
     int (*collide_rect_list)(VexlarRect *self, PyObject *other, int skip_dispatch);  // 1/0 as collide_rect; 0 with an exception pending on failure
