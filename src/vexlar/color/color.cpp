@@ -3,28 +3,20 @@
 // wraps. Python subclasses are allowed: `fade` and `to_int` then honour their overrides.
 #include <raylib.h>   // ColorTint, ColorToInt, ColorIsEqual (and the Color record)
 
-
 #include "vexlar/shared/framework.hpp"
-
-extern PyTypeObject ColorType;
-extern const VexlarColorTable color_table;
 
 namespace {
 
 using vx::Ref;
 using Col = VexlarColor;
+using Vector4Obj = VexlarVector4;
 
-vx::Module& M = vx::the_module;
-PyTypeObject* Vector4_type;                  // imported at initialisation
-const VexlarVector4Table* vector4_table;
-vx::Name name_fade{"fade"}, name_to_int{"to_int"};
+extern PyTypeObject ColorType;
+extern PyTypeObject ColorIteratorType;
 
-constexpr vx::PickleText kPickle = {
+constexpr char kPickling[] =
     "vexlar.color.color.Color cannot be pickled: pickling of the struct member self._raw has to be requested "
-    "explicitly",
-    "Color.__reduce_guard__",
-    "Color.__setstate_guard__",
-};
+    "explicitly";
 
 //------------------------------------------------------------------------------------------
 // Plain helpers
@@ -35,7 +27,7 @@ inline unsigned char clamp(int v) noexcept { return static_cast<unsigned char>(v
 
 // A new Color of exactly this type holding `c`, without __init__; nullptr with MemoryError.
 Col* make(Color c) noexcept {
-    Col* o = vx::alloc<Col>(&ColorType, &color_table);
+    Col* o = vx::alloc<Col>();
     if (o) [[likely]]
         o->_raw = c;
     return o;
@@ -68,54 +60,40 @@ inline unsigned char from_unit(double v) noexcept {
 
 Col* Color_new(int r, int g, int b, int a) noexcept {
     Col* c = make({clamp(r), clamp(g), clamp(b), clamp(a)});
-    return c ? c : M.fail("Color.new");
+    return c ? c : vx::fail("Color.new");
 }
 
 int Color_c_equal(Col* self, Col* other) noexcept { return ColorIsEqual(self->_raw, other->_raw) ? 1 : 0; }
 
-VexlarVector4* Color_c_normalize(Col* self) noexcept {
+Vector4Obj* Color_c_normalize(Col* self) noexcept {
     const Color c = self->_raw;
-    VexlarVector4* v = vector4_table->new_(c.r * kInverse255, c.g * kInverse255, c.b * kInverse255, c.a * kInverse255);
-    return v ? v : M.fail("Color.c_normalize");
+    Vector4Obj* v = vx::Bound<Vector4Obj>::methods()->new_(c.r * kInverse255, c.g * kInverse255, c.b * kInverse255,
+                                                           c.a * kInverse255);
+    return v ? v : vx::fail("Color.c_normalize");
 }
 
 Col* Color_c_tint(Col* self, Col* tint) noexcept {
     Col* c = make(ColorTint(self->_raw, tint->_raw));
-    return c ? c : M.fail("Color.c_tint");
+    return c ? c : vx::fail("Color.c_tint");
 }
 
-PyObject* fade_method(Col* self, PyObject* alpha) noexcept;
-PyObject* to_int_method(Col* self) noexcept;
-
+// Bodies of the overridable slots `fade` and `to_int`.
 // Alpha from a fraction: clamped to 0..1 in single precision (NaN counts as 1), then scaled.
-void Color_fade(Col* self, float alpha, int skip_dispatch) noexcept {
-    vx::Discard ignored;
-    if (int rc = vx::call_override(ignored, vx::py(self), skip_dispatch, name_fade, vx::body_of<fade_method>, alpha)) {
-        if (rc < 0) M.trace("Color.fade");
-        return;
-    }
+void fade(Col* self, float alpha) noexcept {
     float t = vx::is_nan(alpha) ? 1.0f : alpha < 1.0f ? alpha : 1.0f;
     t = t > 0.0f ? t : 0.0f;
     self->_raw.a = static_cast<unsigned char>(static_cast<int>(static_cast<double>(t) * 255.0));
 }
 
-int Color_to_int(Col* self, int skip_dispatch) noexcept {
-    int packed = 0;
-    if (int rc = vx::call_override(packed, vx::py(self), skip_dispatch, name_to_int, vx::body_of<to_int_method>)) {
-        return rc < 0 ? M.fail_zero("Color.to_int") : packed;
-    }
-    return ColorToInt(self->_raw);
-}
+int to_int(Col* self) noexcept { return ColorToInt(self->_raw); }
 
 //------------------------------------------------------------------------------------------
 // Construction: Color(r, g, b, a=255)
 //------------------------------------------------------------------------------------------
 
-vx::Arguments init_arguments{"__init__", {vx::arg("r"), vx::arg("g"), vx::arg("b"),
-                                          vx::arg_default("a", vx::default_int(255))}};
-
 // Converts r, g, b, a in order (the first failure stops), then writes all four at once.
-int init_from(Col* self, PyObject* const* values) noexcept {
+int Color_init(Col* self, PyObject* r, PyObject* g, PyObject* b, PyObject* a) noexcept {
+    PyObject* values[] = {r, g, b, a};
     unsigned char c[4];
     for (int i = 0; i < 4; ++i) {
         const int v = vx::to_int32(values[i]);
@@ -126,45 +104,20 @@ int init_from(Col* self, PyObject* const* values) noexcept {
     return 0;
 }
 
-int Color_init(PyObject* self, PyObject* args, PyObject* kwds) noexcept {
-    PyObject* values[4];
-    if (init_arguments.match(args, kwds, values) < 0 || init_from(as_color(self), values) < 0)
-        return M.fail_int("Color.__init__");
-    return 0;
-}
-
-// Calling exactly Color: allocation and __init__ in one step, without argument tuple or dict.
-PyObject* Color_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
-    if (type != vx::py(&ColorType)) [[unlikely]]
-        return vx::call_type_generic(type, args, nargsf, kwnames);
-    PyObject* values[4];
-    if (init_arguments.match(args, PyVectorcall_NARGS(nargsf), kwnames, values) < 0) return M.fail("Color.__init__");
-    Ref c = Ref::steal(vx::py(make({0, 0, 0, 0})));
-    if (!c) return nullptr;
-    if (init_from(as_color(c.get()), values) < 0) return M.fail("Color.__init__");
-    return c.release();
-}
+vx::Constructor<Col> Color_constructor{
+    vx::init<Color_init>(vx::arg("r"), vx::arg("g"), vx::arg("b"), vx::arg("a") = 255)};
 
 //------------------------------------------------------------------------------------------
-// Python-level methods
+// Python-level method bodies
 //------------------------------------------------------------------------------------------
 
-Col* from_normalized(VexlarVector4* vector) noexcept {
+Col* from_normalized(Vector4Obj* vector) noexcept {
     const vector4_t v = vector->data;
     return make({from_unit(v.x), from_unit(v.y), from_unit(v.z), from_unit(v.w)});
 }
 Col* tint(Col* self, Col* tint) noexcept { return Color_c_tint(self, tint); }
-VexlarVector4* normalize(Col* self) noexcept { return Color_c_normalize(self); }
+Vector4Obj* normalize(Col* self) noexcept { return Color_c_normalize(self); }
 PyObject* equal(Col* self, Col* other) noexcept { return PyBool_FromLong(Color_c_equal(self, other)); }
-
-PyObject* fade_method(Col* self, PyObject* alpha) noexcept {
-    const double a = vx::to_double(alpha);
-    if (vx::failed(a)) return nullptr;
-    Color_fade(self, static_cast<float>(a), 1);
-    Py_RETURN_NONE;
-}
-
-PyObject* to_int_method(Col* self) noexcept { return PyLong_FromLong(Color_to_int(self, 1)); }
 
 //------------------------------------------------------------------------------------------
 // Slot functions of the type
@@ -176,7 +129,7 @@ PyObject* Color_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     if (other == Py_None) return PyBool_FromLong(op == Py_NE);
     if (!PyObject_TypeCheck(other, &ColorType)) {
         vx::raise::arg_type("other", ColorType.tp_name, other);
-        return M.fail("Color.__eq__");
+        return vx::fail("Color.__eq__");
     }
     const bool equal = Color_c_equal(as_color(self), as_color(other));
     return PyBool_FromLong(equal == (op == Py_EQ));
@@ -185,7 +138,7 @@ PyObject* Color_richcompare(PyObject* self, PyObject* other, int op) noexcept {
 PyObject* Color_repr(PyObject* self) noexcept {
     const Color c = as_color(self)->_raw;
     PyObject* r = PyUnicode_FromFormat("Color(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);
-    return r ? r : M.fail("Color.__repr__");
+    return r ? r : vx::fail("Color.__repr__");
 }
 
 Py_ssize_t Color_length(PyObject*) noexcept { return 4; }
@@ -201,12 +154,11 @@ struct ColorIterator {
     PyObject* color;   // the colour walked; released when the walk ends
     int next;          // index of the next channel
 };
-
-extern PyTypeObject ColorIteratorType;
+using IteratorFields = vx::Fields<&ColorIterator::color>;
 
 PyObject* Color_iter(PyObject* self) noexcept {
     ColorIterator* it = PyObject_GC_New(ColorIterator, &ColorIteratorType);
-    if (!it) return M.fail("Color.__iter__");
+    if (!it) return vx::fail("Color.__iter__");
     it->color = Py_NewRef(self);
     it->next = 0;
     PyObject_GC_Track(it);
@@ -224,29 +176,13 @@ PyObject* ColorIterator_next(PyObject* self) noexcept {
     return PyLong_FromLong(value);
 }
 
-int ColorIterator_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
-    Py_VISIT(vx::as<ColorIterator>(self)->color);
-    return 0;
-}
-
-int ColorIterator_clear(PyObject* self) noexcept {
-    Py_CLEAR(vx::as<ColorIterator>(self)->color);
-    return 0;
-}
-
-void ColorIterator_dealloc(PyObject* self) noexcept {
-    PyObject_GC_UnTrack(self);
-    ColorIterator_clear(self);
-    PyObject_GC_Del(self);
-}
-
 PyObject* ColorIterator_close(PyObject* self, PyObject*) noexcept {
-    ColorIterator_clear(self);
+    IteratorFields::clear(self);
     Py_RETURN_NONE;
 }
 
-PyObject* ColorIterator_name(PyObject*, void*) noexcept { return PyUnicode_FromString("__iter__"); }
-PyObject* ColorIterator_qualname(PyObject*, void*) noexcept { return PyUnicode_FromString("Color.__iter__"); }
+PyObject* ColorIterator_name(ColorIterator*) noexcept { return PyUnicode_FromString("__iter__"); }
+PyObject* ColorIterator_qualname(ColorIterator*) noexcept { return PyUnicode_FromString("Color.__iter__"); }
 
 PyMethodDef ColorIterator_methods[] = {
     {"close", ColorIterator_close, METH_NOARGS, nullptr},
@@ -254,8 +190,8 @@ PyMethodDef ColorIterator_methods[] = {
 };
 
 PyGetSetDef ColorIterator_getset[] = {
-    {"__name__", ColorIterator_name, nullptr, nullptr, nullptr},
-    {"__qualname__", ColorIterator_qualname, nullptr, nullptr, nullptr},
+    vx::property<ColorIterator_name>("__name__"),
+    vx::property<ColorIterator_qualname>("__qualname__"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -264,47 +200,44 @@ PyGetSetDef ColorIterator_getset[] = {
 //------------------------------------------------------------------------------------------
 
 template <int I>
-PyObject* get_channel(PyObject* self, void*) noexcept {
-    return PyLong_FromLong(channel(as_color(self), I));
-}
+PyObject* get_channel(Col* self) noexcept { return PyLong_FromLong(channel(self, I)); }
 
-// The closure names the writer for its traceback entry.
 template <int I>
-int set_channel(PyObject* self, PyObject* value, void* qualname) noexcept {
-    if (vx::refuse_delete(value)) return M.fail_int(static_cast<const char*>(qualname));
+int set_channel(Col* self, PyObject* value) noexcept {
     const int v = vx::to_int32(value);
-    if (vx::failed(v)) return M.fail_int(static_cast<const char*>(qualname));
-    channel(as_color(self), I) = clamp(v);
+    if (vx::failed(v)) return -1;
+    channel(self, I) = clamp(v);
     return 0;
 }
 
-#define VX_CHANNEL(name, i) {#name, get_channel<i>, set_channel<i>, nullptr, const_cast<char*>("Color." #name ".__set__")}
+template <int I>
+constexpr PyGetSetDef channel_property(const char* name) {
+    return vx::property<get_channel<I>, set_channel<I>>(name);
+}
 
 PyGetSetDef Color_getset[] = {
-    VX_CHANNEL(r, 0),
-    VX_CHANNEL(g, 1),
-    VX_CHANNEL(b, 2),
-    VX_CHANNEL(a, 3),
-    VX_CHANNEL(red, 0),
-    VX_CHANNEL(green, 1),
-    VX_CHANNEL(blue, 2),
-    VX_CHANNEL(alpha, 3),
+    channel_property<0>("r"),
+    channel_property<1>("g"),
+    channel_property<2>("b"),
+    channel_property<3>("a"),
+    channel_property<0>("red"),
+    channel_property<1>("green"),
+    channel_property<2>("blue"),
+    channel_property<3>("alpha"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-#undef VX_CHANNEL
-
 //------------------------------------------------------------------------------------------
-// Method and protocol tables
+// Python-level methods; the overridable ones also fill their slots of the C method table
 //------------------------------------------------------------------------------------------
 
 const vx::MethodDef Color_methods[] = {
-    vx::static_method<from_normalized>("from_normalized", vx::arg("vector", &Vector4_type)),
-    vx::with_doc(vx::method<tint>("tint", vx::arg("tint", &ColorType)), nullptr, "Color"),
-    vx::with_doc(vx::method<normalize>("normalize"), nullptr, "Vector4"),
-    vx::with_doc(vx::method<equal>("equal", vx::arg("other", &ColorType)), nullptr, "bool"),
-    vx::method<fade_method>("fade", vx::arg("alpha")),
-    vx::method<to_int_method>("to_int"),
+    vx::static_method<from_normalized>("from_normalized", vx::arg<Vector4Obj>("vector")),
+    vx::method<tint>("tint", vx::arg<Col>("tint")).returns("Color"),
+    vx::method<normalize>("normalize").returns("Vector4"),
+    vx::method<equal>("equal", vx::arg<Col>("other")).returns("bool"),
+    vx::overridable<&VexlarColorTable::fade, fade>("fade", vx::arg("alpha")),
+    vx::overridable<&VexlarColorTable::to_int, to_int>("to_int"),
 };
 
 PySequenceMethods Color_as_sequence = {
@@ -315,19 +248,15 @@ PyMappingMethods Color_as_mapping = {
     .mp_length = Color_length,
 };
 
-}  // namespace
-
 //------------------------------------------------------------------------------------------
 // C method table, type objects, module
 //------------------------------------------------------------------------------------------
 
-const VexlarColorTable color_table = {
+VexlarColorTable color_table = {   // fade and to_int come from the methods
     .new_ = Color_new,
     .c_equal = Color_c_equal,
     .c_normalize = Color_c_normalize,
     .c_tint = Color_c_tint,
-    .fade = Color_fade,
-    .to_int = Color_to_int,
 };
 
 PyTypeObject ColorType = {
@@ -342,43 +271,50 @@ PyTypeObject ColorType = {
     .tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
     .tp_richcompare = Color_richcompare,
     .tp_iter = Color_iter,
-    .tp_methods = vx::PickleGuard<kPickle>::methods,
     .tp_getset = Color_getset,
-    .tp_init = Color_init,
+    .tp_init = vx::tp_init<Color_constructor>,
     .tp_alloc = PyType_GenericAlloc,
-    .tp_new = vx::tp_new<VexlarColor, VexlarColorTable, &color_table>,
+    .tp_new = vx::tp_new<Col>,
     .tp_free = PyObject_Free,
-    .tp_vectorcall = Color_vectorcall,
+    .tp_vectorcall = vx::tp_vectorcall<Color_constructor>,
 };
 
-namespace {
 PyTypeObject ColorIteratorType = {
     .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
     .tp_name = "vexlar.color.color.__iter__",
     .tp_basicsize = sizeof(ColorIterator),
-    .tp_dealloc = ColorIterator_dealloc,
+    .tp_dealloc = IteratorFields::dealloc,
     .tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC,   // final
-    .tp_traverse = ColorIterator_traverse,
-    .tp_clear = ColorIterator_clear,
+    .tp_traverse = IteratorFields::traverse,
+    .tp_clear = IteratorFields::clear,
     .tp_iter = PyObject_SelfIter,
     .tp_iternext = ColorIterator_next,
     .tp_methods = ColorIterator_methods,
     .tp_getset = ColorIterator_getset,
+    .tp_free = PyObject_GC_Del,
 };
 
 const vx::TypeDef types[] = {
-    {.type = &ColorType, .vtable = &color_table, .methods = Color_methods, .pickle_guard = true},
+    {
+        .type = &ColorType,
+        .layout = vx::layout<Col>(),
+        .table = &color_table,
+        .methods = Color_methods,
+        .pickling = kPickling,
+    },
     {.type = &ColorIteratorType, .module_attribute = false},
 };
-const vx::TypeImport imports[] = {
-    {"vexlar.vector4.vector4", "Vector4", sizeof(VexlarVector4), &Vector4_type,
-     reinterpret_cast<const void**>(&vector4_table)},
-};
+const vx::TypeImport imports[] = {vx::import<Vector4Obj>()};
+
 const vx::ModuleInfo info = {
-    VEXLAR_MODULE_NAMES(color),
+    .name = "color",
     .types = types,
     .imports = imports,
 };
+
 }  // namespace
 
-VEXLAR_MODULE(color, info)
+extern "C" {
+[[gnu::visibility("default")]] int __pyx_module_is_main_vexlar__color__color = 0;   // set by an embedding host
+}
+PyMODINIT_FUNC PyInit_color() { return vx::the_module.init(info, &__pyx_module_is_main_vexlar__color__color); }

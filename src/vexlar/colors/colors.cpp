@@ -7,17 +7,11 @@
 
 #include "vexlar/shared/framework.hpp"
 
-extern PyTypeObject ColorsType;
-
 namespace {
 
 using vx::Ref;
 
-vx::Module& M = vx::the_module;
-PyTypeObject* Color_type;                    // imported at initialisation
-const VexlarColorTable* color_table;
-PyTypeObject* Vector4_type;                  // needed because Color's table names it
-const VexlarVector4Table* vector4_table;
+extern PyTypeObject ColorsType;
 
 //------------------------------------------------------------------------------------------
 // The palette: CSS Color Module Level 4 values, except Blank (transparent), MediumForestGreen,
@@ -185,58 +179,30 @@ constexpr Entry kPalette[VEXLAR_PALETTE_SIZE] = {
     {"YellowGreen",           154, 205,  50, 255},
 };
 
-// "<Name>.__set__" per entry: the traceback name of that property's writer.
-constexpr auto kSetterNames = [] {
-    constexpr char suffix[] = ".__set__";
-    std::array<std::array<char, 32>, VEXLAR_PALETTE_SIZE> names{};
-    for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i) {
-        std::size_t n = 0;
-        for (const char* c = kPalette[i].name; *c; ++c) names[i][n++] = *c;
-        for (const char* c = suffix; *c; ++c) names[i][n++] = *c;
-    }
-    return names;
-}();
-
-inline int index_of(void* closure) noexcept { return static_cast<int>(static_cast<const Entry*>(closure) - kPalette); }
-inline PyObject*& slot(PyObject* self, int i) noexcept {
-    return reinterpret_cast<PyObject*&>(vx::as<VexlarColors>(self)->entries[i]);
-}
+inline int index_of(void* entry) noexcept { return static_cast<int>(static_cast<const Entry*>(entry) - kPalette); }
 
 //------------------------------------------------------------------------------------------
 // Properties, one per entry
 //------------------------------------------------------------------------------------------
 
-PyObject* get_entry(PyObject* self, void* closure) noexcept {
-    PyObject* value;
-    Py_BEGIN_CRITICAL_SECTION(self);
-    value = slot(self, index_of(closure));
-    value = Py_NewRef(value ? value : Py_None);
-    Py_END_CRITICAL_SECTION();
-    return value;
+PyObject* get_entry(VexlarColors* self, void* entry) noexcept {
+    return vx::read_field(vx::py(self), self->entries[index_of(entry)]);
 }
 
 // Stores a Color (or subclass) or None; deletion stores None and never fails.
-int set_entry(PyObject* self, PyObject* value, void* closure) noexcept {
-    if (!value) {
-        value = Py_None;
-    } else if (value != Py_None && !PyObject_TypeCheck(value, Color_type)) {
-        vx::raise::cannot_convert(value, Color_type);
-        return M.fail_int("Colors", kSetterNames[index_of(closure)].data());
+int set_entry(VexlarColors* self, PyObject* value, void* entry) noexcept {
+    PyTypeObject* color_type = vx::Bound<VexlarColor>::type;
+    if (value && value != Py_None && !PyObject_TypeCheck(value, color_type)) {
+        vx::raise::cannot_convert(value, color_type);
+        return -1;
     }
-    PyObject* old;
-    Py_BEGIN_CRITICAL_SECTION(self);
-    PyObject*& entry = slot(self, index_of(closure));
-    old = entry;
-    entry = Py_NewRef(value);
-    Py_END_CRITICAL_SECTION();
-    Py_XDECREF(old);
-    return 0;
+    return vx::store_field(vx::py(self), self->entries[index_of(entry)], value ? value : Py_None);
 }
 
 auto Colors_getset = [] {
     std::array<PyGetSetDef, VEXLAR_PALETTE_SIZE + 1> table{};
     for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i)
-        table[i] = {kPalette[i].name, get_entry, set_entry, nullptr, const_cast<Entry*>(&kPalette[i])};
+        table[i] = vx::property<get_entry, set_entry, vx::Deletion::Allow>(kPalette[i].name, const_cast<Entry*>(&kPalette[i]));
     return table;
 }();
 
@@ -244,76 +210,35 @@ auto Colors_getset = [] {
 // Construction and garbage collection
 //------------------------------------------------------------------------------------------
 
+using Entries = vx::Fields<&VexlarColors::entries>;
+
 // Allocation: every entry None.
 PyObject* Colors_new(PyTypeObject* type, PyObject*, PyObject*) noexcept {
     PyObject* self = type->tp_alloc(type, 0);
-    if (!self) return nullptr;
-    for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i) slot(self, i) = Py_NewRef(Py_None);
+    if (self) Entries::fill_none(self);
     return self;
 }
 
 // Fills the entries in table order by calling the Color type; stops at the first failure,
-// leaving the entries filled so far.
-int fill(PyObject* self) noexcept {
+// leaving the entries filled so far. Each entry is replaced inside the palette's critical
+// section: other threads may be reading a palette that is initialised again.
+int Colors_init(VexlarColors* self) noexcept {
     for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i) {
         const Entry& e = kPalette[i];
-        PyObject* channels[] = {PyLong_FromLong(e.r), PyLong_FromLong(e.g), PyLong_FromLong(e.b), PyLong_FromLong(e.a)};
-        Ref color;
-        if (channels[0] && channels[1] && channels[2] && channels[3])
-            color = Ref::steal(PyObject_Vectorcall(vx::py(Color_type), channels, 4, nullptr));
-        for (PyObject* c : channels) Py_XDECREF(c);
+        Ref color = Ref::steal(PyObject_CallFunction(vx::py(vx::Bound<VexlarColor>::type), "iiii", e.r, e.g, e.b, e.a));
         if (!color) return -1;
-        PyObject* old = slot(self, i);
-        slot(self, i) = color.release();
-        Py_XDECREF(old);
+        vx::store_field(vx::py(self), self->entries[i], color.get());
     }
     return 0;
 }
 
-vx::Arguments init_arguments{"__init__", {}};
-
-int Colors_init(PyObject* self, PyObject* args, PyObject* kwds) noexcept {
-    if (init_arguments.match(args, kwds, nullptr) < 0 || fill(self) < 0) return M.fail_int("Colors.__init__");
-    return 0;
-}
-
-// Calling exactly Colors: allocation and initialisation without an argument tuple.
-PyObject* Colors_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
-    if (type != vx::py(&ColorsType)) [[unlikely]]
-        return vx::call_type_generic(type, args, nargsf, kwnames);
-    if (init_arguments.match(args, PyVectorcall_NARGS(nargsf), kwnames, nullptr) < 0) return M.fail("Colors.__init__");
-    Ref self = Ref::steal(Colors_new(&ColorsType, nullptr, nullptr));
-    if (!self || fill(self.get()) < 0) return M.fail("Colors.__init__");
-    return self.release();
-}
-
-int Colors_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
-    for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i) Py_VISIT(slot(self, i));
-    return 0;
-}
-
-int Colors_clear(PyObject* self) noexcept {
-    for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i) {
-        PyObject* old = slot(self, i);
-        slot(self, i) = Py_NewRef(Py_None);
-        Py_XDECREF(old);
-    }
-    return 0;
-}
-
-void Colors_dealloc(PyObject* self) noexcept {
-    PyObject_GC_UnTrack(self);
-    for (int i = 0; i < VEXLAR_PALETTE_SIZE; ++i) Py_CLEAR(slot(self, i));
-    Py_TYPE(self)->tp_free(self);
-}
+vx::Constructor<VexlarColors> Colors_constructor{vx::init<Colors_init>()};
 
 // Module-level object: the palette every game uses.
 int make_palette(vx::Module& m) noexcept {
     Ref palette = Ref::steal(PyObject_CallNoArgs(vx::py(&ColorsType)));
     return palette ? PyModule_AddObjectRef(m.module, "colors", palette.get()) : -1;
 }
-
-}  // namespace
 
 //------------------------------------------------------------------------------------------
 // Type object, module
@@ -323,33 +248,32 @@ PyTypeObject ColorsType = {
     .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
     .tp_name = "vexlar.colors.colors.Colors",
     .tp_basicsize = sizeof(VexlarColors),
-    .tp_dealloc = Colors_dealloc,
+    .tp_dealloc = Entries::dealloc,
     .tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC,
-    .tp_traverse = Colors_traverse,
-    .tp_clear = Colors_clear,
+    .tp_traverse = Entries::traverse,
+    .tp_clear = Entries::clear,
     .tp_getset = Colors_getset.data(),
-    .tp_init = Colors_init,
+    .tp_init = vx::tp_init<Colors_constructor>,
     .tp_alloc = PyType_GenericAlloc,
     .tp_new = Colors_new,
     .tp_free = PyObject_GC_Del,
-    .tp_vectorcall = Colors_vectorcall,
+    .tp_vectorcall = vx::tp_vectorcall<Colors_constructor>,
 };
 
-namespace {
-const vx::TypeDef types[] = {
-    {.type = &ColorsType},
-};
-const vx::TypeImport imports[] = {
-    {"vexlar.vector4.vector4", "Vector4", sizeof(VexlarVector4), &Vector4_type,
-     reinterpret_cast<const void**>(&vector4_table)},
-    {"vexlar.color.color", "Color", sizeof(VexlarColor), &Color_type, reinterpret_cast<const void**>(&color_table)},
-};
+const vx::TypeDef types[] = {{.type = &ColorsType, .layout = vx::layout<VexlarColors>()}};
+// Vector4 first: Color's table names it.
+const vx::TypeImport imports[] = {vx::import<VexlarVector4>(), vx::import<VexlarColor>()};
+
 const vx::ModuleInfo info = {
-    VEXLAR_MODULE_NAMES(colors),
+    .name = "colors",
     .types = types,
     .imports = imports,
     .statements = make_palette,
 };
+
 }  // namespace
 
-VEXLAR_MODULE(colors, info)
+extern "C" {
+[[gnu::visibility("default")]] int __pyx_module_is_main_vexlar__colors__colors = 0;   // set by an embedding host
+}
+PyMODINIT_FUNC PyInit_colors() { return vx::the_module.init(info, &__pyx_module_is_main_vexlar__colors__colors); }

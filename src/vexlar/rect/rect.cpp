@@ -7,30 +7,21 @@
 // exactly and foreign number types take part on their own terms.
 #include "vexlar/shared/framework.hpp"
 
-using vx::Ref;
-
-extern PyTypeObject RectType;
-extern const VexlarRectTable rect_table;
-
 namespace {
 
-vx::Module& M = vx::the_module;
+using vx::Ref;
+using vx::Truth;
+using Vector2Obj = VexlarVector2;
+using Vector4Obj = VexlarVector4;
 
-// The companions, filled in when the module initialises.
-PyTypeObject* Vector2_type;
-const VexlarVector2Table* vector2_table;
-PyTypeObject* Vector4_type;
-const VexlarVector4Table* vector4_table;
+extern PyTypeObject RectType;
 
 vx::Name name_x{"x"}, name_y{"y"}, name_z{"z"}, name_w{"w"};
 const vx::Name* const components[] = {&name_x, &name_y, &name_z, &name_w};
 
-constexpr vx::PickleText kPickle = {
-    "vexlar.rect.rect.Rect cannot be pickled: pickling of the struct member self._raw has to be requested "
-    "explicitly",
-    "Rect.__reduce_guard__",
-    "Rect.__setstate_guard__",
-};
+//------------------------------------------------------------------------------------------
+// Messages
+//------------------------------------------------------------------------------------------
 
 constexpr char kTakes[] = "Rect takes Vector2, Rect, Vector4, or list/tuple of length 4";
 constexpr char kFourItems[] = "list/tuple for rect must have 4 elements";
@@ -38,6 +29,9 @@ constexpr char kFirst[] = "First argument must be a Vector2 or list/tuple of len
 constexpr char kSecond[] = "Second argument must be a Vector2 or list/tuple of length 2";
 constexpr char kPointShape[] = "Point must be a Vector2, tuple, or list of length 2";
 constexpr char kRectShape[] = "rect for collision must be a Rect, Vector4, tuple, or list of length 4";
+constexpr char kOutOfRange[] = "Rect index out of range";
+constexpr char kPickling[] =
+    "vexlar.rect.rect.Rect cannot be pickled: pickling of the struct member self._raw has to be requested explicitly";
 
 //------------------------------------------------------------------------------------------
 // Plain helpers
@@ -58,11 +52,9 @@ inline bool any_nan(D... values) noexcept {
     return (vx::is_nan(values) || ...);
 }
 
-inline void value_error(const char* message) noexcept { PyErr_SetString(PyExc_ValueError, message); }
-
 // A new Rect holding `r`, through the type's allocator and without __init__.
 VexlarRect* make(Rectangle r) noexcept {
-    VexlarRect* o = vx::alloc<VexlarRect>(&RectType, &rect_table);
+    VexlarRect* o = vx::alloc<VexlarRect>();
     if (o) [[likely]]
         o->_raw = r;
     return o;
@@ -81,41 +73,18 @@ int read_attributes(PyObject* o, int n, double* out) noexcept {
     return 0;
 }
 
-// Item i of a point or rectangle argument, as a new reference. An exact tuple or list is read
-// directly, and a list may have shrunk while Python code ran: an item that is no longer there
-// raises the shape error. Anything else is subscripted as `seq[i]` would be.
-PyObject* fetch_item(PyObject* seq, Py_ssize_t i, const char* shape) noexcept {
-    if (is_exact_sequence(seq)) {
-        if (i >= Py_SIZE(seq)) {
-            value_error(shape);
-            return nullptr;
-        }
-        return Py_NewRef(PyTuple_CheckExact(seq) ? PyTuple_GET_ITEM(seq, i) : PyList_GET_ITEM(seq, i));
-    }
-    Ref index = Ref::steal(PyLong_FromSsize_t(i));
-    return index ? PyObject_GetItem(seq, index.get()) : nullptr;
-}
+void refuse_shape(const vx::Shape& shape, Py_ssize_t) noexcept { vx::raise::value_error(shape.text); }
 
 // A tuple or list (subclasses too) of exactly n numbers, converted to doubles in order.
 int read_items(PyObject* seq, Py_ssize_t n, double* out, const char* shape) noexcept {
-    const Py_ssize_t length = PyObject_Length(seq);
-    if (length < 0) return -1;
-    if (length != n) {
-        value_error(shape);
-        return -1;
-    }
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        Ref item = Ref::steal(fetch_item(seq, i, shape));
-        if (!item || vx::failed(out[i] = vx::to_double(item.get()))) return -1;
-    }
-    return 0;
+    return vx::read_numbers(seq, vx::Shape{n, false, refuse_shape, shape}, out);
 }
 
 // Two numbers from a Vector2, or from a tuple or list of length 2.
 int read_pair(PyObject* o, double* out, const char* shape) noexcept {
-    if (PyObject_TypeCheck(o, Vector2_type)) return read_attributes(o, 2, out);
+    if (PyObject_TypeCheck(o, vx::Bound<Vector2Obj>::type)) return read_attributes(o, 2, out);
     if (is_sequence(o)) return read_items(o, 2, out, shape);
-    value_error(shape);
+    vx::raise::value_error(shape);
     return -1;
 }
 
@@ -126,14 +95,14 @@ int read_quad(PyObject* o, double* out, const char* wrong_length, const char* wr
         out[0] = r.x, out[1] = r.y, out[2] = r.width, out[3] = r.height;
         return 0;
     }
-    if (PyObject_TypeCheck(o, Vector4_type)) return read_attributes(o, 4, out);
+    if (PyObject_TypeCheck(o, vx::Bound<Vector4Obj>::type)) return read_attributes(o, 4, out);
     if (is_sequence(o)) return read_items(o, 4, out, wrong_length);
-    value_error(wrong_type);
+    vx::raise::value_error(wrong_type);
     return -1;
 }
 
 //------------------------------------------------------------------------------------------
-// Collision tests: 1 or 0, or -1 with an exception
+// Collision tests
 //------------------------------------------------------------------------------------------
 
 // A point on or inside the four edges is inside.
@@ -151,25 +120,25 @@ int overlaps(const Rectangle& r, double ox, double ox_end, double oy, double oy_
     return ox_end > x && right > ox && oy_end > y && bottom > oy;
 }
 
-int point_any(VexlarRect* self, PyObject* point) noexcept {
+Truth point_any(VexlarRect* self, PyObject* point) noexcept {
     double p[2];
-    if (read_pair(point, p, kPointShape) < 0) return -1;
-    return contains(self->_raw, p[0], p[1]);
+    if (read_pair(point, p, kPointShape) < 0) return {-1};
+    return {contains(self->_raw, p[0], p[1])};
 }
 
-int rect_any(VexlarRect* self, PyObject* other) noexcept {
+Truth rect_any(VexlarRect* self, PyObject* other) noexcept {
     double o[4];
-    if (read_quad(other, o, kRectShape, kRectShape) < 0) return -1;
-    return overlaps(self->_raw, o[0], o[0] + o[2], o[1], o[1] + o[3]);
+    if (read_quad(other, o, kRectShape, kRectShape) < 0) return {-1};
+    return {overlaps(self->_raw, o[0], o[0] + o[2], o[1], o[1] + o[3])};
 }
 
-int rect_rect(VexlarRect* self, VexlarRect* other) noexcept {
+Truth rect_rect(VexlarRect* self, VexlarRect* other) noexcept {
     if (!is_rect(vx::py(other))) {   // None has no record to read
         vx::raise::arg_type("other", RectType.tp_name, vx::py(other));
-        return -1;
+        return {-1};
     }
     const Rectangle o = other->_raw;
-    return overlaps(self->_raw, o.x, right_of(o), o.y, bottom_of(o));
+    return {overlaps(self->_raw, o.x, right_of(o), o.y, bottom_of(o))};
 }
 
 // The typed forms for Python objects read component k (0 x, 1 y, 2 z or width, 3 w or height)
@@ -177,13 +146,20 @@ int rect_rect(VexlarRect* self, VexlarRect* other) noexcept {
 using Fetch = PyObject* (*)(PyObject* o, int k) noexcept;
 
 PyObject* attribute(PyObject* o, int k) noexcept { return PyObject_GetAttr(o, components[k]->get()); }
+
+// Item k of a tuple or list, which may have shrunk while Python code ran: an item no longer
+// there raises the shape error.
 template <const char* Shape>
-PyObject* item(PyObject* o, int k) noexcept { return fetch_item(o, k, Shape); }
+PyObject* item(PyObject* o, int k) noexcept {
+    Ref r = vx::item_at(o, k);
+    if (!r && !PyErr_Occurred()) vx::raise::value_error(Shape);
+    return r.release();
+}
 
 // An exact tuple or list shorter than what a typed form reads; then the shape error is set.
 bool too_short(PyObject* seq, Py_ssize_t needed, const char* shape) noexcept {
-    if (!is_exact_sequence(seq) || Py_SIZE(seq) >= needed) return false;
-    value_error(shape);
+    if (!is_exact_sequence(seq) || vx::length_of(seq) >= needed) return false;
+    vx::raise::value_error(shape);
     return true;
 }
 
@@ -199,49 +175,49 @@ int compare(PyObject* a, double b, int op) noexcept {
 }
 
 // x <= px <= x + width, then y <= py <= y + height; py is not read when the x part fails.
-int point_python(VexlarRect* self, PyObject* point, Fetch fetch) noexcept {
+Truth point_python(VexlarRect* self, PyObject* point, Fetch fetch) noexcept {
     for (int k = 0; k < 2; ++k) {
         const Rectangle& r = self->_raw;
         const float start = k ? r.y : r.x;
         Ref p = Ref::steal(fetch(point, k));
-        if (!p) return -1;
+        if (!p) return {-1};
         int t = compare(start, p.get(), Py_LE);
-        if (t <= 0) return t;
+        if (t <= 0) return {t};
         t = compare(p.get(), static_cast<double>(k ? bottom_of(r) : right_of(r)), Py_LE);
-        if (t <= 0) return t;
+        if (t <= 0) return {t};
     }
-    return 1;
+    return {1};
 }
 
 // x < other.x + other.z; other.x < x + width; then the same on y with other.y and other.w.
-int rect_python(VexlarRect* self, PyObject* other, Fetch fetch) noexcept {
+Truth rect_python(VexlarRect* self, PyObject* other, Fetch fetch) noexcept {
     for (int k = 0; k < 2; ++k) {
         const Rectangle& r = self->_raw;
         Ref start = Ref::steal(PyFloat_FromDouble(k ? r.y : r.x));
-        if (!start) return -1;
+        if (!start) return {-1};
         Ref o = Ref::steal(fetch(other, k));
-        if (!o) return -1;
+        if (!o) return {-1};
         Ref size = Ref::steal(fetch(other, k + 2));
-        if (!size) return -1;
+        if (!size) return {-1};
         Ref end = Ref::steal(PyNumber_Add(o.get(), size.get()));
-        if (!end) return -1;
+        if (!end) return {-1};
         int t = compare(start.get(), end.get(), Py_LT);
-        if (t <= 0) return t;
+        if (t <= 0) return {t};
         o = Ref::steal(fetch(other, k));
-        if (!o) return -1;
+        if (!o) return {-1};
         t = compare(o.get(), static_cast<double>(k ? bottom_of(self->_raw) : right_of(self->_raw)), Py_LT);
-        if (t <= 0) return t;
+        if (t <= 0) return {t};
     }
-    return 1;
+    return {1};
 }
 
-int point_vector2(VexlarRect* self, VexlarVector2* point) noexcept { return point_python(self, vx::py(point), attribute); }
-int point_sequence(VexlarRect* self, PyObject* point) noexcept {
-    return too_short(point, 2, kPointShape) ? -1 : point_python(self, point, item<kPointShape>);
+Truth point_vector2(VexlarRect* self, Vector2Obj* point) noexcept { return point_python(self, vx::py(point), attribute); }
+Truth point_sequence(VexlarRect* self, PyObject* point) noexcept {
+    return too_short(point, 2, kPointShape) ? Truth{-1} : point_python(self, point, item<kPointShape>);
 }
-int rect_vector4(VexlarRect* self, VexlarVector4* other) noexcept { return rect_python(self, vx::py(other), attribute); }
-int rect_sequence(VexlarRect* self, PyObject* other) noexcept {
-    return too_short(other, 4, kRectShape) ? -1 : rect_python(self, other, item<kRectShape>);
+Truth rect_vector4(VexlarRect* self, Vector4Obj* other) noexcept { return rect_python(self, vx::py(other), attribute); }
+Truth rect_sequence(VexlarRect* self, PyObject* other) noexcept {
+    return too_short(other, 4, kRectShape) ? Truth{-1} : rect_python(self, other, item<kRectShape>);
 }
 
 //------------------------------------------------------------------------------------------
@@ -255,99 +231,14 @@ PyObject* tuple_of(VexlarRect* self) noexcept {
     return vx::tuple_of(static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.width),
                         static_cast<double>(r.height));
 }
-VexlarVector4* vector4_of(VexlarRect* self) noexcept {
+Vector4Obj* vector4_of(VexlarRect* self) noexcept {
     const Rectangle r = self->_raw;
-    return vector4_table->new_(r.x, r.y, r.width, r.height);
+    return vx::Bound<Vector4Obj>::methods()->new_(r.x, r.y, r.width, r.height);
 }
-
-//------------------------------------------------------------------------------------------
-// Overridable slots and their Python-level methods
-//
-// Each slot first honours a Python subclass's override of the method of the same name; each
-// Python-level method runs its slot's built-in body (skip_dispatch 1).
-//------------------------------------------------------------------------------------------
-
-struct Overridable {
-    vx::Name name;
-    const char* qualname;   // traceback name of the slot
-    Overridable(const char* n, const char* q) noexcept : name(n), qualname(q) {}
-};
-
-#define VX_OVERRIDABLE(n) Overridable o_##n{#n, "Rect." #n};
-VX_OVERRIDABLE(get_width) VX_OVERRIDABLE(get_height) VX_OVERRIDABLE(get_vector4) VX_OVERRIDABLE(get_tuple)
-VX_OVERRIDABLE(collide_point) VX_OVERRIDABLE(collide_point_vector2) VX_OVERRIDABLE(collide_point_tuple)
-VX_OVERRIDABLE(collide_point_list) VX_OVERRIDABLE(collide_rect) VX_OVERRIDABLE(collide_rect_vector4)
-VX_OVERRIDABLE(collide_rect_rect) VX_OVERRIDABLE(collide_rect_tuple) VX_OVERRIDABLE(collide_rect_list)
-#undef VX_OVERRIDABLE
-
-template <class F> struct argument_of;
-template <class A> struct argument_of<int (*)(VexlarRect*, A) noexcept> { using type = A; };
-template <auto Test> using Arg = typename argument_of<decltype(Test)>::type;
-
-// Truth-value slots: 1 or 0, or 0 with an exception.
-template <auto Test, const Overridable& O>
-int truth_slot(VexlarRect* self, Arg<Test> arg, int skip_dispatch) noexcept;
-
-template <auto Test, const Overridable& O>
-PyObject* truth_method(VexlarRect* self, Arg<Test> arg) noexcept {
-    const int r = truth_slot<Test, O>(self, arg, 1);
-    if (!r && PyErr_Occurred()) return nullptr;
-    return PyBool_FromLong(r);
-}
-
-template <auto Test, const Overridable& O>
-int truth_slot(VexlarRect* self, Arg<Test> arg, int skip_dispatch) noexcept {
-    vx::Truth r;
-    if (int rc = vx::call_override(r, vx::py(self), skip_dispatch, O.name, vx::body_of<truth_method<Test, O>>, arg))
-        return rc < 0 ? M.fail_zero(O.qualname) : r.value;
-    const int v = Test(self, arg);
-    return v < 0 ? M.fail_zero(O.qualname) : v;
-}
-
-// Object slots: a new reference, or nullptr. A Vector4 result is declared as such, so an
-// override must return a Vector4 or None.
-template <class R, R* (*Make)(VexlarRect*) noexcept, const Overridable& O>
-R* object_slot(VexlarRect* self, int skip_dispatch) noexcept;
-
-template <class R, R* (*Make)(VexlarRect*) noexcept, const Overridable& O>
-R* object_method(VexlarRect* self) noexcept {
-    return object_slot<R, Make, O>(self, 1);
-}
-
-template <class R, R* (*Make)(VexlarRect*) noexcept, const Overridable& O>
-R* object_slot(VexlarRect* self, int skip_dispatch) noexcept {
-    constexpr vx::Body own = vx::body_of<object_method<R, Make, O>>;
-    if constexpr (std::is_same_v<R, PyObject>) {
-        PyObject* r;
-        if (int rc = vx::call_override(r, vx::py(self), skip_dispatch, O.name, own))
-            return rc < 0 ? M.fail(O.qualname) : r;
-    } else {
-        vx::Typed<R> r{nullptr, Vector4_type};
-        if (int rc = vx::call_override(r, vx::py(self), skip_dispatch, O.name, own))
-            return rc < 0 ? M.fail(O.qualname) : r.value;
-    }
-    R* v = Make(self);
-    return v ? v : M.fail(O.qualname);
-}
-
-// The C method table's entries, by name.
-constexpr auto Rect_get_width = object_slot<PyObject, width_of, o_get_width>;
-constexpr auto Rect_get_height = object_slot<PyObject, height_of, o_get_height>;
-constexpr auto Rect_collide_point = truth_slot<point_any, o_collide_point>;
-constexpr auto Rect_collide_point_vector2 = truth_slot<point_vector2, o_collide_point_vector2>;
-constexpr auto Rect_collide_point_tuple = truth_slot<point_sequence, o_collide_point_tuple>;
-constexpr auto Rect_collide_point_list = truth_slot<point_sequence, o_collide_point_list>;
-constexpr auto Rect_collide_rect = truth_slot<rect_any, o_collide_rect>;
-constexpr auto Rect_collide_rect_vector4 = truth_slot<rect_vector4, o_collide_rect_vector4>;
-constexpr auto Rect_collide_rect_rect = truth_slot<rect_rect, o_collide_rect_rect>;
-constexpr auto Rect_collide_rect_tuple = truth_slot<rect_sequence, o_collide_rect_tuple>;
-constexpr auto Rect_collide_rect_list = truth_slot<rect_sequence, o_collide_rect_list>;
-constexpr auto Rect_get_vector4 = object_slot<VexlarVector4, vector4_of, o_get_vector4>;
-constexpr auto Rect_get_tuple = object_slot<PyObject, tuple_of, o_get_tuple>;
 
 VexlarRect* Rect_new(Rectangle record) noexcept {
     VexlarRect* r = make(record);
-    return r ? r : M.fail("Rect.new");
+    return r ? r : vx::fail("Rect.new");
 }
 
 //------------------------------------------------------------------------------------------
@@ -356,14 +247,14 @@ VexlarRect* Rect_new(Rectangle record) noexcept {
 
 // __init__ by the number of positional arguments. Everything is converted before the record
 // is written, so a failed construction leaves the record as it was.
-int init_from(VexlarRect* self, PyObject* const* args, Py_ssize_t n) noexcept {
+int Rect_init(VexlarRect* self, PyObject* const* args, Py_ssize_t n) noexcept {
     double c[4] = {0.0, 0.0, 0.0, 0.0};
     switch (n) {
     case 0:
         break;
     case 1: {
         PyObject* a = args[0];
-        if (PyObject_TypeCheck(a, Vector2_type)) {   // a size at the origin
+        if (PyObject_TypeCheck(a, vx::Bound<Vector2Obj>::type)) {   // a size at the origin
             if (read_attributes(a, 2, c + 2) < 0) return -1;
             break;
         }
@@ -389,81 +280,23 @@ int init_from(VexlarRect* self, PyObject* const* args, Py_ssize_t n) noexcept {
     return 0;
 }
 
-int Rect_init(PyObject* self, PyObject* args, PyObject* kwds) noexcept {
-    if (vx::reject_kwdict("__init__", kwds) < 0 ||
-        init_from(as_rect(self), &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args)) < 0)
-        return M.fail_int("Rect.__init__");
-    return 0;
-}
-
-// Calling the type itself: allocation and __init__ in one step, without an argument tuple.
-// Subclasses do not inherit it and go through tp_new and tp_init.
-PyObject* Rect_vectorcall(PyObject*, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
-    if (vx::reject_kwnames("__init__", kwnames) < 0) return M.fail("Rect.__init__");
-    Ref r = Ref::steal(vx::py(make({0.0f, 0.0f, 0.0f, 0.0f})));
-    if (!r) return nullptr;
-    if (init_from(as_rect(r.get()), args, PyVectorcall_NARGS(nargsf)) < 0) return M.fail("Rect.__init__");
-    return r.release();
-}
+vx::Constructor<VexlarRect> Rect_constructor{vx::init_positional<Rect_init>()};
 
 //------------------------------------------------------------------------------------------
-// Sequence and mapping protocols, comparison, representation
+// Items, comparison, representation
 //------------------------------------------------------------------------------------------
 
-// Items 0 to 3 are x, y, width, height; negative indices are not counted from the end.
+// Items 0 to 3 are x, y, width, height.
 float* field(VexlarRect* self, Py_ssize_t i) noexcept {
     switch (i) {
     case 0: return &self->_raw.x;
     case 1: return &self->_raw.y;
     case 2: return &self->_raw.width;
     case 3: return &self->_raw.height;
-    default: PyErr_SetString(PyExc_IndexError, "Rect index out of range"); return nullptr;
+    default: return nullptr;
     }
 }
-
-void refuse_item_delete(PyObject* self) noexcept {
-    PyErr_Format(PyExc_NotImplementedError, "Subscript %.10s not supported by %.200s", "deletion",
-                 Py_TYPE(self)->tp_name);
-}
-
-Py_ssize_t Rect_length(PyObject*) noexcept { return 4; }
-
-PyObject* Rect_sq_item(PyObject* self, Py_ssize_t i) noexcept {
-    float* f = field(as_rect(self), i);
-    PyObject* r = f ? PyFloat_FromDouble(*f) : nullptr;
-    return r ? r : M.fail("Rect.__getitem__");
-}
-
-// The value is converted before the index is examined: a non-number fails as such anywhere.
-int assign_item(PyObject* self, Py_ssize_t i, PyObject* value) noexcept {
-    const double d = vx::to_double(value);
-    if (vx::failed(d)) return -1;
-    float* f = field(as_rect(self), i);
-    if (!f) return -1;
-    *f = single(d);
-    return 0;
-}
-
-int Rect_sq_ass_item(PyObject* self, Py_ssize_t i, PyObject* value) noexcept {
-    if (!value) refuse_item_delete(self);
-    if (!value || assign_item(self, i, value) < 0) return M.fail_int("Rect.__setitem__");
-    return 0;
-}
-
-PyObject* Rect_mp_subscript(PyObject* self, PyObject* key) noexcept {
-    const Py_ssize_t i = vx::to_index(key);
-    if (i == -1 && PyErr_Occurred()) return M.fail("Rect.__getitem__");
-    return Rect_sq_item(self, i);
-}
-
-int Rect_mp_ass_subscript(PyObject* self, PyObject* key, PyObject* value) noexcept {
-    Py_ssize_t i = 0;
-    if (value) {
-        i = vx::to_index(key);
-        if (i == -1 && PyErr_Occurred()) return M.fail_int("Rect.__setitem__");
-    }
-    return Rect_sq_ass_item(self, i, value);
-}
+using Items = vx::Items<VexlarRect, 4, field, kOutOfRange>;
 
 inline bool same(float a, float b) noexcept { return !any_nan(a, b) && a == b; }
 
@@ -483,38 +316,23 @@ PyObject* Rect_repr(PyObject* self) noexcept {
     const Rectangle r = as_rect(self)->_raw;
     Ref x = Ref::steal(PyFloat_FromDouble(r.x)), w = Ref::steal(PyFloat_FromDouble(r.width));
     PyObject* text = x && w ? PyUnicode_FromFormat("Rect(position=%R, size=%R)", x.get(), w.get()) : nullptr;
-    return text ? text : M.fail("Rect.__repr__");
+    return text ? text : vx::fail("Rect.__repr__");
 }
 
 void Rect_dealloc(PyObject* self) noexcept { Py_TYPE(self)->tp_free(self); }
 
 //------------------------------------------------------------------------------------------
-// Properties; the closure holds the traceback names of the reader and the writer
+// Properties
 //------------------------------------------------------------------------------------------
 
-struct PropertyNames {
-    const char* get;
-    const char* set;
-};
-inline const char* get_name(void* closure) noexcept { return static_cast<const PropertyNames*>(closure)->get; }
-inline const char* set_name(void* closure) noexcept { return static_cast<const PropertyNames*>(closure)->set; }
-
-inline PyObject* new_float(double d, void* closure) noexcept {
-    PyObject* r = PyFloat_FromDouble(d);
-    return r ? r : M.fail(get_name(closure));
-}
+template <float Rectangle::*F>
+PyObject* get_field(VexlarRect* self) noexcept { return PyFloat_FromDouble(self->_raw.*F); }
 
 template <float Rectangle::*F>
-PyObject* get_field(PyObject* self, void* closure) noexcept {
-    return new_float(as_rect(self)->_raw.*F, closure);
-}
-
-template <float Rectangle::*F>
-int set_field(PyObject* self, PyObject* value, void* closure) noexcept {
-    if (vx::refuse_delete(value)) return M.fail_int(set_name(closure));
+int set_field(VexlarRect* self, PyObject* value) noexcept {
     const double d = vx::to_double(value);
-    if (vx::failed(d)) return M.fail_int(set_name(closure));
-    as_rect(self)->_raw.*F = single(d);
+    if (vx::failed(d)) return -1;
+    self->_raw.*F = single(d);
     return 0;
 }
 
@@ -535,33 +353,29 @@ double minus(PyObject* value, double offset) noexcept {
 // sum; Share 0.5 the centre (centerx, centery), read in double. Writing moves the rectangle
 // and keeps its size.
 template <float Rectangle::*Pos, float Rectangle::*Size, double Share>
-PyObject* get_anchor(PyObject* self, void* closure) noexcept {
-    const Rectangle& r = as_rect(self)->_raw;
-    if constexpr (Share == 1.0)
-        return new_float(r.*Pos + r.*Size, closure);
-    else
-        return new_float(static_cast<double>(r.*Pos) + static_cast<double>(r.*Size) * Share, closure);
+PyObject* get_anchor(VexlarRect* self) noexcept {
+    const Rectangle& r = self->_raw;
+    if constexpr (Share == 1.0) return PyFloat_FromDouble(r.*Pos + r.*Size);
+    else return PyFloat_FromDouble(static_cast<double>(r.*Pos) + static_cast<double>(r.*Size) * Share);
 }
 
 template <float Rectangle::*Pos, float Rectangle::*Size, double Share>
-int set_anchor(PyObject* self, PyObject* value, void* closure) noexcept {
-    if (vx::refuse_delete(value)) return M.fail_int(set_name(closure));
-    const double d = minus(value, static_cast<double>(as_rect(self)->_raw.*Size) * Share);
-    if (vx::failed(d)) return M.fail_int(set_name(closure));
-    as_rect(self)->_raw.*Pos = single(d);
+int set_anchor(VexlarRect* self, PyObject* value) noexcept {
+    const double d = minus(value, static_cast<double>(self->_raw.*Size) * Share);
+    if (vx::failed(d)) return -1;
+    self->_raw.*Pos = single(d);
     return 0;
 }
 
-PyObject* get_center(PyObject* self, void* closure) noexcept {
-    const Rectangle r = as_rect(self)->_raw;
-    VexlarVector2* v = vector2_table->new_(static_cast<double>(r.x) + static_cast<double>(r.width) * 0.5,
-                                           static_cast<double>(r.y) + static_cast<double>(r.height) * 0.5);
-    return v ? vx::py(v) : M.fail(get_name(closure));
+Vector2Obj* get_center(VexlarRect* self) noexcept {
+    const Rectangle r = self->_raw;
+    return vx::Bound<Vector2Obj>::methods()->new_(static_cast<double>(r.x) + static_cast<double>(r.width) * 0.5,
+                                                  static_cast<double>(r.y) + static_cast<double>(r.height) * 0.5);
 }
 
 // A Vector2 gives its x and y; anything else is subscripted with 0 and 1, unchecked.
 int read_center(PyObject* value, double* out) noexcept {
-    if (PyObject_TypeCheck(value, Vector2_type)) return read_attributes(value, 2, out);
+    if (PyObject_TypeCheck(value, vx::Bound<Vector2Obj>::type)) return read_attributes(value, 2, out);
     for (int i = 0; i < 2; ++i) {
         Ref index = Ref::steal(PyLong_FromLong(i));
         Ref item = Ref::steal(index ? PyObject_GetItem(value, index.get()) : nullptr);
@@ -570,11 +384,10 @@ int read_center(PyObject* value, double* out) noexcept {
     return 0;
 }
 
-int set_center(PyObject* self, PyObject* value, void* closure) noexcept {
-    if (vx::refuse_delete(value)) return M.fail_int(set_name(closure));
+int set_center(VexlarRect* self, PyObject* value) noexcept {
     double c[2];
-    if (read_center(value, c) < 0) return M.fail_int(set_name(closure));
-    Rectangle& r = as_rect(self)->_raw;
+    if (read_center(value, c) < 0) return -1;
+    Rectangle& r = self->_raw;
     const float x = single(c[0] - static_cast<double>(r.width) * 0.5);
     const float y = single(c[1] - static_cast<double>(r.height) * 0.5);
     r.x = x;
@@ -582,101 +395,62 @@ int set_center(PyObject* self, PyObject* value, void* closure) noexcept {
     return 0;
 }
 
-#define VX_NAMES(n) constexpr PropertyNames names_##n{"Rect." #n ".__get__", "Rect." #n ".__set__"};
-VX_NAMES(x) VX_NAMES(left) VX_NAMES(y) VX_NAMES(top) VX_NAMES(w) VX_NAMES(width) VX_NAMES(h) VX_NAMES(height)
-VX_NAMES(right) VX_NAMES(bottom) VX_NAMES(centerx) VX_NAMES(centery) VX_NAMES(center)
-#undef VX_NAMES
-
-#define VX_PROPERTY(n, get, set) {#n, get, set, nullptr, const_cast<PropertyNames*>(&names_##n)}
-#define VX_FIELD(n, f) VX_PROPERTY(n, get_field<&Rectangle::f>, set_field<&Rectangle::f>)
-#define VX_ANCHOR(n, pos, size, share) \
-    VX_PROPERTY(n, (get_anchor<&Rectangle::pos, &Rectangle::size, share>), (set_anchor<&Rectangle::pos, &Rectangle::size, share>))
+template <float Rectangle::*F>
+constexpr PyGetSetDef field_property(const char* name) {
+    return vx::property<get_field<F>, set_field<F>>(name);
+}
+template <float Rectangle::*Pos, float Rectangle::*Size, double Share>
+constexpr PyGetSetDef anchor_property(const char* name) {
+    return vx::property<get_anchor<Pos, Size, Share>, set_anchor<Pos, Size, Share>>(name);
+}
 
 PyGetSetDef Rect_getset[] = {
-    VX_FIELD(x, x),
-    VX_FIELD(left, x),
-    VX_FIELD(y, y),
-    VX_FIELD(top, y),
-    VX_FIELD(w, width),
-    VX_FIELD(width, width),
-    VX_FIELD(h, height),
-    VX_FIELD(height, height),
-    VX_ANCHOR(right, x, width, 1.0),
-    VX_ANCHOR(bottom, y, height, 1.0),
-    VX_ANCHOR(centerx, x, width, 0.5),
-    VX_ANCHOR(centery, y, height, 0.5),
-    VX_PROPERTY(center, get_center, set_center),
+    field_property<&Rectangle::x>("x"),
+    field_property<&Rectangle::x>("left"),
+    field_property<&Rectangle::y>("y"),
+    field_property<&Rectangle::y>("top"),
+    field_property<&Rectangle::width>("w"),
+    field_property<&Rectangle::width>("width"),
+    field_property<&Rectangle::height>("h"),
+    field_property<&Rectangle::height>("height"),
+    anchor_property<&Rectangle::x, &Rectangle::width, 1.0>("right"),
+    anchor_property<&Rectangle::y, &Rectangle::height, 1.0>("bottom"),
+    anchor_property<&Rectangle::x, &Rectangle::width, 0.5>("centerx"),
+    anchor_property<&Rectangle::y, &Rectangle::height, 0.5>("centery"),
+    vx::property<get_center, set_center>("center"),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-#undef VX_PROPERTY
-#undef VX_FIELD
-#undef VX_ANCHOR
-
 //------------------------------------------------------------------------------------------
-// Method and protocol tables
+// Python-level methods; each overridable one also fills its slot of the C method table
 //------------------------------------------------------------------------------------------
 
-template <auto Test, const Overridable& O>
-constexpr auto collide = truth_method<Test, O>;
+using T = VexlarRectTable;
+using vx::arg;
+using vx::overridable;
 
 const vx::MethodDef Rect_methods[] = {
-    vx::method<object_method<PyObject, width_of, o_get_width>>("get_width"),
-    vx::method<object_method<PyObject, height_of, o_get_height>>("get_height"),
-    vx::method<collide<point_any, o_collide_point>>("collide_point", vx::arg("point")),
-    vx::method<collide<point_vector2, o_collide_point_vector2>>("collide_point_vector2",
-                                                                 vx::arg_or_none(vx::arg("point", &Vector2_type))),
-    vx::method<collide<point_sequence, o_collide_point_tuple>>("collide_point_tuple",
-                                                                vx::arg_or_none(vx::arg_exact("point", &PyTuple_Type))),
-    vx::method<collide<point_sequence, o_collide_point_list>>("collide_point_list",
-                                                               vx::arg_or_none(vx::arg_exact("point", &PyList_Type))),
-    vx::method<collide<rect_any, o_collide_rect>>("collide_rect", vx::arg("other")),
-    vx::method<collide<rect_vector4, o_collide_rect_vector4>>("collide_rect_vector4",
-                                                               vx::arg_or_none(vx::arg("other", &Vector4_type))),
+    overridable<&T::get_width, width_of>("get_width"),
+    overridable<&T::get_height, height_of>("get_height"),
+    overridable<&T::collide_point, point_any>("collide_point", arg("point")),
+    overridable<&T::collide_point_vector2, point_vector2>("collide_point_vector2", arg<Vector2Obj>("point").or_none()),
+    overridable<&T::collide_point_tuple, point_sequence>("collide_point_tuple", arg<PyTupleObject>("point").or_none()),
+    overridable<&T::collide_point_list, point_sequence>("collide_point_list", arg<PyListObject>("point").or_none()),
+    overridable<&T::collide_rect, rect_any>("collide_rect", arg("other")),
+    overridable<&T::collide_rect_vector4, rect_vector4>("collide_rect_vector4", arg<Vector4Obj>("other").or_none()),
     // None is refused here too: there is no record to compare with.
-    vx::method<collide<rect_rect, o_collide_rect_rect>>("collide_rect_rect", vx::arg("other", &RectType)),
-    vx::method<collide<rect_sequence, o_collide_rect_tuple>>("collide_rect_tuple",
-                                                              vx::arg_or_none(vx::arg_exact("other", &PyTuple_Type))),
-    vx::method<collide<rect_sequence, o_collide_rect_list>>("collide_rect_list",
-                                                             vx::arg_or_none(vx::arg_exact("other", &PyList_Type))),
-    vx::method<object_method<VexlarVector4, vector4_of, o_get_vector4>>("get_vector4"),
-    vx::method<object_method<PyObject, tuple_of, o_get_tuple>>("get_tuple"),
+    overridable<&T::collide_rect_rect, rect_rect>("collide_rect_rect", arg<VexlarRect>("other")),
+    overridable<&T::collide_rect_tuple, rect_sequence>("collide_rect_tuple", arg<PyTupleObject>("other").or_none()),
+    overridable<&T::collide_rect_list, rect_sequence>("collide_rect_list", arg<PyListObject>("other").or_none()),
+    overridable<&T::get_vector4, vector4_of>("get_vector4"),
+    overridable<&T::get_tuple, tuple_of>("get_tuple"),
 };
-
-PySequenceMethods Rect_as_sequence = {
-    .sq_length = Rect_length,
-    .sq_item = Rect_sq_item,
-    .sq_ass_item = Rect_sq_ass_item,
-};
-
-PyMappingMethods Rect_as_mapping = {
-    .mp_length = Rect_length,
-    .mp_subscript = Rect_mp_subscript,
-    .mp_ass_subscript = Rect_mp_ass_subscript,
-};
-
-}  // namespace
 
 //------------------------------------------------------------------------------------------
 // C method table, type object, module
 //------------------------------------------------------------------------------------------
 
-const VexlarRectTable rect_table = {
-    .new_ = Rect_new,
-    .get_width = Rect_get_width,
-    .get_height = Rect_get_height,
-    .collide_point = Rect_collide_point,
-    .collide_point_vector2 = Rect_collide_point_vector2,
-    .collide_point_tuple = Rect_collide_point_tuple,
-    .collide_point_list = Rect_collide_point_list,
-    .collide_rect = Rect_collide_rect,
-    .collide_rect_vector4 = Rect_collide_rect_vector4,
-    .collide_rect_rect = Rect_collide_rect_rect,
-    .collide_rect_tuple = Rect_collide_rect_tuple,
-    .collide_rect_list = Rect_collide_rect_list,
-    .get_vector4 = Rect_get_vector4,
-    .get_tuple = Rect_get_tuple,
-};
+VexlarRectTable rect_table = {.new_ = Rect_new};   // the other slots come from the methods
 
 PyTypeObject RectType = {
     .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
@@ -684,35 +458,37 @@ PyTypeObject RectType = {
     .tp_basicsize = sizeof(VexlarRect),
     .tp_dealloc = Rect_dealloc,
     .tp_repr = Rect_repr,
-    .tp_as_sequence = &Rect_as_sequence,
-    .tp_as_mapping = &Rect_as_mapping,
+    .tp_as_sequence = &Items::sequence,
+    .tp_as_mapping = &Items::mapping,
     .tp_hash = PyObject_HashNotImplemented,
     .tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
     .tp_richcompare = Rect_richcompare,
-    .tp_methods = vx::PickleGuard<kPickle>::methods,
     .tp_getset = Rect_getset,
-    .tp_init = Rect_init,
+    .tp_init = vx::tp_init<Rect_constructor>,
     .tp_alloc = PyType_GenericAlloc,
-    .tp_new = vx::tp_new<VexlarRect, VexlarRectTable, &rect_table>,
+    .tp_new = vx::tp_new<VexlarRect>,
     .tp_free = PyObject_Free,
-    .tp_vectorcall = Rect_vectorcall,
+    .tp_vectorcall = vx::tp_vectorcall<Rect_constructor>,
 };
 
-namespace {
-const vx::TypeDef types[] = {
-    {.type = &RectType, .vtable = &rect_table, .methods = Rect_methods, .pickle_guard = true},
-};
-const vx::TypeImport imports[] = {
-    {"vexlar.vector2.vector2", "Vector2", sizeof(VexlarVector2), &Vector2_type,
-     reinterpret_cast<const void**>(&vector2_table)},
-    {"vexlar.vector4.vector4", "Vector4", sizeof(VexlarVector4), &Vector4_type,
-     reinterpret_cast<const void**>(&vector4_table)},
-};
+const vx::TypeDef types[] = {{
+    .type = &RectType,
+    .layout = vx::layout<VexlarRect>(),
+    .table = &rect_table,
+    .methods = Rect_methods,
+    .pickling = kPickling,
+}};
+const vx::TypeImport imports[] = {vx::import<Vector2Obj>(), vx::import<Vector4Obj>()};
+
 const vx::ModuleInfo info = {
-    VEXLAR_MODULE_NAMES(rect),
+    .name = "rect",
     .types = types,
     .imports = imports,
 };
+
 }  // namespace
 
-VEXLAR_MODULE(rect, info)
+extern "C" {
+[[gnu::visibility("default")]] int __pyx_module_is_main_vexlar__rect__rect = 0;   // set by an embedding host
+}
+PyMODINIT_FUNC PyInit_rect() { return vx::the_module.init(info, &__pyx_module_is_main_vexlar__rect__rect); }

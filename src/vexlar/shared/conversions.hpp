@@ -1,0 +1,168 @@
+// conversions.hpp: Python numbers to C numbers and back, and the one reader of "N numbers from
+// a tuple, a list or any other sequence" that every module uses.
+//
+// Conversion results report failure the interpreter's way: -1 (or -1.0) with an exception
+// pending; `failed()` tells a real -1 from a failure.
+#pragma once
+
+#include <Python.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "vexlar/shared/messages.hpp"
+#include "vexlar/shared/ownership.hpp"
+
+namespace vx {
+
+//------------------------------------------------------------------------------------------
+// Python numbers to C numbers
+//------------------------------------------------------------------------------------------
+
+// Python object to double: exact floats and compact ints read directly, the rest through the
+// interpreter's float conversion (__float__, then __index__).
+inline double to_double(PyObject* o) noexcept {
+    if (PyFloat_CheckExact(o)) [[likely]]
+        return PyFloat_AS_DOUBLE(o);
+    if (PyLong_CheckExact(o) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o)))
+        return static_cast<double>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(o)));
+    return PyFloat_AsDouble(o);
+}
+
+// A conversion result is a failure only when an exception is pending. The double is compared by
+// its bits: in the fast-math build `v == -1.0` also holds for NaN, and the compiler then
+// substitutes -1.0 for the value.
+inline bool failed(double v) noexcept {
+    return std::bit_cast<uint64_t>(v) == std::bit_cast<uint64_t>(-1.0) && PyErr_Occurred();
+}
+inline bool failed(int v) noexcept { return v == -1 && PyErr_Occurred(); }
+
+// Python object to a 32-bit C int: ints by value, others through __int__ (floats truncate).
+int to_int32_slow(PyObject* o) noexcept;
+inline int to_int32(PyObject* o) noexcept {
+    if (PyLong_CheckExact(o) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o))) {
+        Py_ssize_t v = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(o));
+        if (v == static_cast<int>(v)) [[likely]]
+            return static_cast<int>(v);
+    }
+    return to_int32_slow(o);
+}
+
+// A subscript as a machine index: ints directly, anything else through __index__ (a float or a
+// slice is the interpreter's TypeError, an int beyond the machine range its OverflowError).
+inline Py_ssize_t to_index(PyObject* key) noexcept { return PyNumber_AsSsize_t(key, PyExc_OverflowError); }
+
+// Python object to the C number type T (double, float rounded once from the double, or int);
+// false with the exception pending on failure.
+template <class T>
+inline bool from_python(PyObject* o, T& out) noexcept {
+    if constexpr (std::is_same_v<T, int>) {
+        out = to_int32(o);
+    } else {
+        const double d = to_double(o);
+        out = static_cast<T>(d);
+        if (failed(d)) return false;
+        return true;
+    }
+    return !failed(out);
+}
+
+// NaN and the infinities, told by their bits: the fast-math build assumes finite values and
+// may fold or turn around a comparison-based test.
+template <class T> requires std::is_floating_point_v<T>
+inline bool is_nan(T v) noexcept {
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    constexpr Bits magnitude = ~(Bits(1) << (sizeof(T) * 8 - 1));
+    constexpr Bits infinity = std::bit_cast<Bits>(std::numeric_limits<T>::infinity());
+    return (std::bit_cast<Bits>(v) & magnitude) > infinity;
+}
+template <class T> requires std::is_floating_point_v<T>
+inline bool is_finite(T v) noexcept {
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    constexpr Bits magnitude = ~(Bits(1) << (sizeof(T) * 8 - 1));
+    constexpr Bits infinity = std::bit_cast<Bits>(std::numeric_limits<T>::infinity());
+    return (std::bit_cast<Bits>(v) & magnitude) < infinity;
+}
+
+//------------------------------------------------------------------------------------------
+// C values to Python objects
+//------------------------------------------------------------------------------------------
+
+// New references: objects gain one, doubles and floats become floats, ints become ints.
+inline PyObject* to_python(PyObject* o) noexcept { return Py_NewRef(o); }
+template <class T> requires std::is_pointer_v<T>
+inline PyObject* to_python(T o) noexcept { return Py_NewRef(reinterpret_cast<PyObject*>(o)); }
+inline PyObject* to_python(double v) noexcept { return PyFloat_FromDouble(v); }
+inline PyObject* to_python(float v) noexcept { return PyFloat_FromDouble(v); }
+inline PyObject* to_python(int v) noexcept { return PyLong_FromLong(v); }
+
+// A new tuple of `values` converted by to_python; nullptr on failure.
+template <class... T>
+PyObject* tuple_of(T... values) noexcept {
+    PyObject* items[] = {to_python(values)...};
+    bool ok = true;
+    for (PyObject* item : items) ok &= item != nullptr;
+    PyObject* t = ok ? PyTuple_New(sizeof...(T)) : nullptr;
+    for (std::size_t i = 0; i < sizeof...(T); ++i) {
+        if (t) PyTuple_SET_ITEM(t, i, items[i]);
+        else Py_XDECREF(items[i]);
+    }
+    return t;
+}
+
+// The truth of a result: True 1, False and None 0, anything else by the interpreter's test.
+int truth_of(PyObject* r) noexcept;   // -1 with an exception
+
+//------------------------------------------------------------------------------------------
+// N numbers from a tuple, a list or any other sequence
+//------------------------------------------------------------------------------------------
+
+// What a sequence of numbers must look like, and the error its reader raises otherwise.
+struct Shape {
+    Py_ssize_t n;                                              // items read, in order
+    bool at_least;                                             // longer sequences pass; the rest is not read
+    void (*refuse)(const Shape& shape, Py_ssize_t found) noexcept;   // raises the shape error
+    const char* text;                                          // what `refuse` words its message with
+};
+
+// Item i as a new reference. An exact tuple or list is read in place, its length checked first:
+// a conversion of an earlier item may have run Python code that shrank a list. Past the end
+// the result is empty and no exception is set. Anything else is subscripted as `seq[i]` would be.
+Ref item_at(PyObject* seq, Py_ssize_t i) noexcept;
+
+// The length of a sequence: exact tuples and lists read directly, others through len().
+Py_ssize_t length_of(PyObject* seq) noexcept;   // -1 with an exception
+
+// Reads shape.n numbers, each held while it converts (to double), and hands each to
+// `sink(i, value)` at once, which returns 0 or -1 with an exception. 0, or -1 with an exception.
+template <class Sink>
+int read_numbers(PyObject* seq, const Shape& shape, Sink&& sink) noexcept {
+    const Py_ssize_t length = length_of(seq);
+    if (length < 0) return -1;
+    if (shape.at_least ? length < shape.n : length != shape.n) [[unlikely]] {
+        shape.refuse(shape, length);
+        return -1;
+    }
+    for (Py_ssize_t i = 0; i < shape.n; ++i) {
+        Ref item = item_at(seq, i);
+        if (!item) [[unlikely]] {
+            if (!PyErr_Occurred()) shape.refuse(shape, length_of(seq));
+            return -1;
+        }
+        const double d = to_double(item.get());
+        if (failed(d) || sink(i, d) < 0) return -1;
+    }
+    return 0;
+}
+
+// The same into an array of shape.n doubles.
+inline int read_numbers(PyObject* seq, const Shape& shape, double* out) noexcept {
+    return read_numbers(seq, shape, [out](Py_ssize_t i, double d) noexcept {
+        out[i] = d;
+        return 0;
+    });
+}
+
+}  // namespace vx

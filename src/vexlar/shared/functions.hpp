@@ -1,0 +1,293 @@
+// functions.hpp: Python-level methods and constructors as constexpr records, and the one
+// argument matcher that serves them all.
+//
+// A method is one line in its module: `vx::method<body>("name", vx::arg<VexlarRect>("other"))`.
+// The template only adapts the body's C++ signature to `Body` and fills a `MethodDef`; the
+// runtime (functions.cpp) turns the record into a function object, matches arguments, checks
+// typed parameters and adds the traceback entry. `__init__` is described by the same records
+// (`vx::init<body>(params...)`) and served by `Constructor`, which yields both tp_init and the
+// exact type's vectorcall.
+#pragma once
+
+#include <Python.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "vexlar/shared/layouts.hpp"
+#include "vexlar/shared/tracebacks.hpp"
+
+namespace vx {
+
+//------------------------------------------------------------------------------------------
+// Parameters
+//------------------------------------------------------------------------------------------
+
+inline constexpr PyTypeObject* tuple_type = &PyTuple_Type;
+inline constexpr PyTypeObject* list_type = &PyList_Type;
+
+// A parameter: its name, optionally the type it is declared with (read through a pointer,
+// because types of other modules are known only once imported), and optionally a default.
+// A typed parameter accepts an instance of the type or a subtype, exactly the type for tuple
+// and list; None passes the check only where the body handles None itself (`or_none()`).
+struct Param {
+    const char* name;
+    PyTypeObject* const* type = nullptr;
+    bool exact = false;
+    bool none_ok = false;
+    bool has_default = false;
+    long long fallback = 0;   // the default: an int
+
+    constexpr Param operator=(long long value) const {
+        Param p = *this;
+        p.has_default = true;
+        p.fallback = value;
+        return p;
+    }
+    constexpr Param or_none() const {
+        Param p = *this;
+        p.none_ok = true;
+        return p;
+    }
+};
+
+// An untyped parameter, or one declared with a layout of vexlar.h, exactly `tuple`
+// (PyTupleObject) or exactly `list` (PyListObject).
+inline constexpr Param arg(const char* name) { return {name}; }
+template <class T>
+constexpr Param arg(const char* name) {
+    if constexpr (std::is_same_v<T, PyTupleObject>) return {name, &tuple_type, true};
+    else if constexpr (std::is_same_v<T, PyListObject>) return {name, &list_type, true};
+    else return {name, &Bound<T>::type};
+}
+
+inline constexpr int kMaxParams = 8;
+
+//------------------------------------------------------------------------------------------
+// Method records
+//------------------------------------------------------------------------------------------
+
+// The body of a method: `self` is the checked receiver (nullptr for static methods), `args` the
+// matched parameters in declaration order (`nargs` of them for positional-only callables).
+// Returns a new reference, or nullptr with an exception.
+using Body = PyObject* (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept;
+
+enum class Call : uint8_t {
+    Keywords,     // parameters by position or by name
+    One,          // exactly one positional argument, no keywords (operator methods)
+    Positional,   // any number of positional arguments, no keywords; the body checks the count
+};
+
+// A name together with the place that declares it (for __code__ and traceback lines).
+struct Declared {
+    const char* name;
+    const char* file;
+    int line;
+    Declared(const char* n, std::source_location loc = std::source_location::current()) noexcept
+        : name(n), file(loc.file_name()), line(static_cast<int>(loc.line())) {}
+};
+
+struct MethodDef {
+    const char* name;
+    Body body;
+    Call call = Call::Keywords;
+    bool is_static = false;
+    uint8_t nparams = 0;
+    uint8_t nrequired = 0;
+    Param params[kMaxParams] = {};
+    const char* doc = nullptr;
+    const char* result = nullptr;    // return annotation, as text
+    const char* file = nullptr;      // where the method is declared
+    int line = 0;
+    // For the Python-level method of an overridable slot: puts the slot into the type's C
+    // method table when the type is readied. 0, or -1 with an exception.
+    int (*install)(void* table, const MethodDef& def) noexcept = nullptr;
+
+    constexpr MethodDef returns(const char* annotation) const {
+        MethodDef d = *this;
+        d.result = annotation;
+        return d;
+    }
+};
+
+namespace detail {
+template <class F> struct fn_traits;
+template <class R, class... A> struct fn_traits<R (*)(A...) noexcept> {
+    using result = R;
+    static constexpr std::size_t arity = sizeof...(A);
+    template <std::size_t I> using arg = std::tuple_element_t<I, std::tuple<A...>>;
+};
+
+template <class T> inline T cast_arg(PyObject* o) noexcept {
+    if constexpr (std::is_same_v<T, PyObject*>) return o;
+    else return reinterpret_cast<T>(o);
+}
+// Object results pass as they are; a constructor body's int (0 or -1) becomes None or failure.
+template <class R> inline PyObject* cast_result(R r) noexcept {
+    if constexpr (std::is_pointer_v<R>) return reinterpret_cast<PyObject*>(r);
+    else {
+        static_assert(std::is_same_v<R, int>, "a body returns an object pointer, or 0/-1 for a constructor");
+        return r < 0 ? nullptr : Py_None;
+    }
+}
+
+// Adapts a typed body `R f(Self* self, A... args)` (static: `R f(A... args)`) to Body.
+template <auto F, bool Static>
+PyObject* adapt(PyObject* self, PyObject* const* args, Py_ssize_t) noexcept {
+    using T = fn_traits<decltype(F)>;
+    if constexpr (Static) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return cast_result(F(cast_arg<typename T::template arg<I>>(args[I])...));
+        }(std::make_index_sequence<T::arity>{});
+    } else {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return cast_result(F(cast_arg<typename T::template arg<0>>(self),
+                                 cast_arg<typename T::template arg<I + 1>>(args[I])...));
+        }(std::make_index_sequence<T::arity - 1>{});
+    }
+}
+// Adapts a positional-only body `R f(Self* self, PyObject* const* args, Py_ssize_t nargs)`.
+template <auto F>
+PyObject* adapt_positional(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
+    using T = fn_traits<decltype(F)>;
+    return cast_result(F(cast_arg<typename T::template arg<0>>(self), args, nargs));
+}
+
+template <class... P>
+constexpr MethodDef make_def(const Declared& d, Body body, Call call, bool is_static, P... params) {
+    static_assert(sizeof...(P) <= kMaxParams, "a method has at most kMaxParams parameters");
+    MethodDef m{d.name, body, call, is_static, static_cast<uint8_t>(sizeof...(P)), 0, {params...}};
+    m.file = d.file;
+    m.line = d.line;
+    while (m.nrequired < m.nparams && !m.params[m.nrequired].has_default) ++m.nrequired;
+    return m;
+}
+}  // namespace detail
+
+// An ordinary method: body `R* f(Self* self, params...)`.
+template <auto F, class... P>
+MethodDef method(Declared d, P... params) noexcept {
+    static_assert(detail::fn_traits<decltype(F)>::arity == sizeof...(P) + 1,
+                  "the body takes the receiver and one argument per declared parameter");
+    return detail::make_def(d, &detail::adapt<F, false>, Call::Keywords, false, params...);
+}
+// A static constructor (wrapped in staticmethod): body `R* f(params...)`.
+template <auto F, class... P>
+MethodDef static_method(Declared d, P... params) noexcept {
+    static_assert(detail::fn_traits<decltype(F)>::arity == sizeof...(P),
+                  "a static body takes one argument per declared parameter");
+    return detail::make_def(d, &detail::adapt<F, true>, Call::Keywords, true, params...);
+}
+// An operator method with the single-argument convention: body `PyObject* f(Self*, PyObject*)`.
+template <auto F>
+MethodDef operator_method(Declared d) noexcept {
+    return detail::make_def(d, &detail::adapt<F, false>, Call::One, false, arg("other"));
+}
+// `__init__` with named parameters: body `int f(Self* self, params...)`, 0 or -1.
+template <auto F, class... P>
+MethodDef init(P... params) noexcept {
+    static_assert(detail::fn_traits<decltype(F)>::arity == sizeof...(P) + 1,
+                  "the body takes the object and one argument per declared parameter");
+    return detail::make_def(Declared("__init__"), &detail::adapt<F, false>, Call::Keywords, false, params...);
+}
+// `__init__` taking positional arguments only, counted by the body:
+// `int f(Self* self, PyObject* const* args, Py_ssize_t nargs)`.
+template <auto F>
+MethodDef init_positional() noexcept {
+    return detail::make_def(Declared("__init__"), &detail::adapt_positional<F>, Call::Positional, false);
+}
+
+// One array of method records from several (a type's shared methods and its own).
+template <std::size_t... K>
+std::array<MethodDef, (K + ...)> join(const std::array<MethodDef, K>&... parts) noexcept {
+    std::array<MethodDef, (K + ...)> all;
+    std::size_t i = 0;
+    ((std::copy(parts.begin(), parts.end(), all.begin() + i), i += K), ...);
+    return all;
+}
+
+//------------------------------------------------------------------------------------------
+// Argument matching
+//------------------------------------------------------------------------------------------
+
+// A method record made ready for matching: parameter names interned, default values made.
+struct Signature {
+    const MethodDef* def = nullptr;
+    PyObject* names[kMaxParams] = {};
+    PyObject* defaults[kMaxParams] = {};   // by parameter position; set for the optional ones
+
+    int prepare(const MethodDef& d) noexcept;   // -1 with an exception
+    void release() noexcept;
+};
+
+// Matches a call against the record: the values in parameter order with defaults filled in and
+// typed parameters checked (positional-only callables: the arguments as given), or nullptr with
+// the exception. `scratch` has room for kMaxParams references; the values are borrowed.
+PyObject* const* match(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                       PyObject** scratch) noexcept;
+// The same for an argument tuple and keyword dict (a type's generic call reaching tp_init).
+PyObject* const* match(const Signature& sig, PyObject* args, PyObject* kwds, PyObject** scratch) noexcept;
+
+//------------------------------------------------------------------------------------------
+// Constructors
+//------------------------------------------------------------------------------------------
+
+// A type's `__init__`. Calling exactly the type takes its vectorcall: arguments matched first,
+// then the object allocated and filled, with no argument tuple. Subclasses always go through
+// their own `__new__` and `__init__` (the interpreter's generic call), which reach tp_init.
+class ConstructorBase {
+public:
+    explicit ConstructorBase(const MethodDef& def) noexcept;
+    static int prepare_all() noexcept;   // at module initialisation; -1 with an exception
+
+protected:
+    int init(PyObject* self, PyObject* args, PyObject* kwds, const char* type_name) const noexcept;
+    PyObject* construct(PyTypeObject* own, PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames,
+                        const char* type_name) const noexcept;
+
+private:
+    MethodDef def_;
+    Signature sig_;
+    ConstructorBase* next_;
+};
+
+template <class Obj>
+class Constructor : public ConstructorBase {
+public:
+    explicit Constructor(const MethodDef& def) noexcept : ConstructorBase(def) {}
+    int init(PyObject* self, PyObject* args, PyObject* kwds) const noexcept {
+        return ConstructorBase::init(self, args, kwds, Layout<Obj>::name);
+    }
+    PyObject* construct(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) const noexcept {
+        return ConstructorBase::construct(Bound<Obj>::type, type, args, nargsf, kwnames, Layout<Obj>::name);
+    }
+};
+
+// The type slots of a Constructor object C: `.tp_init = vx::tp_init<C>, .tp_vectorcall = vx::tp_vectorcall<C>`.
+template <auto& C>
+int tp_init(PyObject* self, PyObject* args, PyObject* kwds) noexcept { return C.init(self, args, kwds); }
+template <auto& C>
+PyObject* tp_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
+    return C.construct(type, args, nargsf, kwnames);
+}
+
+//------------------------------------------------------------------------------------------
+// Function objects
+//------------------------------------------------------------------------------------------
+
+// Makes the function objects of `methods` and places them in `type`'s dictionary, in order
+// (static methods wrapped in staticmethod); overridable methods install their slots in `table`.
+int place_methods(PyTypeObject* type, void* table, std::span<const MethodDef> methods) noexcept;
+
+// Whether `func` is (or a bound method wraps) the function object made from the record whose
+// body is `body`: an override lookup that finds the type's own method runs the built-in body.
+bool is_own_method(PyObject* func, Body body) noexcept;
+
+}  // namespace vx
