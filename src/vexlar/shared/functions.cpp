@@ -271,12 +271,12 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     if (!d.is_static) {
         if (nargs < 1) [[unlikely]] {
             raise::needs_argument(d.name);
-            return fail({f->owner_name, d.name});
+            return fail({f->owner_name, d.name, d.file, d.line});
         }
         self = args[0];
         if (!PyObject_TypeCheck(self, f->owner)) [[unlikely]] {
             raise::wrong_receiver(d.name, f->owner, self);
-            return fail({f->owner_name, d.name});
+            return fail({f->owner_name, d.name, d.file, d.line});
         }
         ++args;
         --nargs;
@@ -284,7 +284,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     PyObject* scratch[kMaxParams];
     PyObject* const* values = match(f->sig, args, nargs, kwnames, scratch);
     PyObject* result = values ? d.body(self, values, nargs) : nullptr;
-    return result ? result : fail({f->owner_name, d.name});
+    return result ? result : fail({f->owner_name, d.name, d.file, d.line});
 }
 
 PyObject* function_descr_get(PyObject* self, PyObject* obj, PyObject*) noexcept {

@@ -116,7 +116,7 @@ struct Overridable<Member, B (*)(Self*, A...) noexcept, F> {
     static inline const MethodDef* def = nullptr;    // the Python-level method's record
 
     [[gnu::cold]] static R failed() noexcept {
-        trace({Layout<Self>::name, def->name});
+        trace({Layout<Self>::name, def->name, def->file, def->line});
         if constexpr (!std::is_void_v<R>) return R{};
     }
 

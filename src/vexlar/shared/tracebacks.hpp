@@ -32,6 +32,9 @@ struct Trace {
           std::source_location loc = std::source_location::current()) noexcept
         : owner(owner_name), member(member_name), accessor(accessor_name), file(loc.file_name()),
           line(static_cast<int>(loc.line())) {}
+    // At a declaration recorded elsewhere (a method's record).
+    Trace(const char* owner_name, const char* member_name, const char* declared_in, int declared_at) noexcept
+        : owner(owner_name), member(member_name), file(declared_in), line(declared_at) {}
 };
 
 // Adds the entry to the pending exception.
