@@ -104,8 +104,7 @@ int Color_init(Col* self, PyObject* r, PyObject* g, PyObject* b, PyObject* a) no
     return 0;
 }
 
-vx::Constructor<Col> Color_constructor{
-    vx::init<Color_init>(vx::arg("r"), vx::arg("g"), vx::arg("b"), vx::arg("a") = 255)};
+vx::Constructor<Col, Color_init> Color_constructor{vx::arg("r"), vx::arg("g"), vx::arg("b"), vx::arg("a") = 255};
 
 //------------------------------------------------------------------------------------------
 // Python-level method bodies

@@ -232,7 +232,7 @@ int Colors_init(VexlarColors* self) noexcept {
     return 0;
 }
 
-vx::Constructor<VexlarColors> Colors_constructor{vx::init<Colors_init>()};
+vx::Constructor<VexlarColors, Colors_init> Colors_constructor;
 
 // Module-level object: the palette every game uses.
 int make_palette(vx::Module& m) noexcept {

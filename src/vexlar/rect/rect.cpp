@@ -268,10 +268,13 @@ int Rect_init(VexlarRect* self, PyObject* const* args, Py_ssize_t n) noexcept {
     case 2:
         if (read_pair(args[0], c, kFirst) < 0 || read_pair(args[1], c + 2, kSecond) < 0) return -1;
         break;
-    case 4:
+    case 4: {   // the common case, kept in registers
+        double d[4];
         for (int i = 0; i < 4; ++i)
-            if (vx::failed(c[i] = vx::to_double(args[i]))) return -1;
-        break;
+            if (vx::failed(d[i] = vx::to_double(args[i]))) return -1;
+        self->_raw = {single(d[0]), single(d[1]), single(d[2]), single(d[3])};
+        return 0;
+    }
     default:
         PyErr_Format(PyExc_TypeError, "Rect expected 0, 1, 2, or 4 arguments, got %zd", n);
         return -1;
@@ -280,7 +283,7 @@ int Rect_init(VexlarRect* self, PyObject* const* args, Py_ssize_t n) noexcept {
     return 0;
 }
 
-vx::Constructor<VexlarRect> Rect_constructor{vx::init_positional<Rect_init>()};
+vx::Constructor<VexlarRect, Rect_init> Rect_constructor;
 
 //------------------------------------------------------------------------------------------
 // Items, comparison, representation

@@ -60,13 +60,12 @@ template <class T>
 inline bool from_python(PyObject* o, T& out) noexcept {
     if constexpr (std::is_same_v<T, int>) {
         out = to_int32(o);
+        return !failed(out);
     } else {
         const double d = to_double(o);
         out = static_cast<T>(d);
-        if (failed(d)) return false;
-        return true;
+        return !failed(d);
     }
-    return !failed(out);
 }
 
 // NaN and the infinities, told by their bits: the fast-math build assumes finite values and

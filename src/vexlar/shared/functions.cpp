@@ -32,12 +32,10 @@ void Signature::release() noexcept {
 
 namespace {
 
-Py_ssize_t parameter_count(const MethodDef& d) noexcept { return d.nparams; }
-
 // Index of the parameter called `key`: identity with the names not yet filled first, then
 // string equality with all of them. -1 when none matches.
 Py_ssize_t find_param(const Signature& sig, PyObject* const* out, PyObject* key) noexcept {
-    const Py_ssize_t n = parameter_count(*sig.def);
+    const Py_ssize_t n = sig.def->nparams;
     for (Py_ssize_t j = 0; j < n; ++j)
         if (sig.names[j] == key && !out[j]) return j;
     for (Py_ssize_t j = 0; j < n; ++j)
@@ -86,7 +84,7 @@ PyObject* const* finish(const Signature& sig, PyObject** out) noexcept {
 }
 
 // The typed-parameter check for every value: 0, or -1 with the argument-type TypeError.
-int check_types(const MethodDef& d, PyObject* const* values) noexcept {
+inline int check_types(const MethodDef& d, PyObject* const* values) noexcept {
     for (int i = 0; i < d.nparams; ++i) {
         const Param& p = d.params[i];
         if (!p.type) continue;
@@ -204,8 +202,8 @@ int ConstructorBase::init(PyObject* self, PyObject* args, PyObject* kwds, const 
     return 0;
 }
 
-// Calls a type through its generic tp_call (tp_new, then tp_init). New reference, or nullptr.
-static PyObject* call_type_generic(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
+PyObject* ConstructorBase::call_generic(PyObject* type, PyObject* const* args, size_t nargsf,
+                                        PyObject* kwnames) noexcept {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     Ref tuple = Ref::steal(PyTuple_New(nargs));
     if (!tuple) return nullptr;
@@ -217,20 +215,6 @@ static PyObject* call_type_generic(PyObject* type, PyObject* const* args, size_t
             if (PyDict_SetItem(kwargs.get(), PyTuple_GET_ITEM(kwnames, k), args[nargs + k]) < 0) return nullptr;
     }
     return PyType_Type.tp_call(type, tuple.get(), kwargs.get());
-}
-
-PyObject* ConstructorBase::construct(PyTypeObject* own, PyObject* type, PyObject* const* args, size_t nargsf,
-                                     PyObject* kwnames, const char* type_name) const noexcept {
-    if (type != py(own)) [[unlikely]]   // a subclass: its own __new__ and __init__
-        return call_type_generic(type, args, nargsf, kwnames);
-    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-    PyObject* scratch[kMaxParams];
-    PyObject* const* values = match(sig_, args, nargs, kwnames, scratch);
-    if (!values) return fail({type_name, "__init__"});
-    Ref self = Ref::steal(own->tp_new(own, the_module.empty_tuple, nullptr));
-    if (!self) return nullptr;
-    if (!def_.body(self.get(), values, nargs)) return fail({type_name, "__init__"});
-    return self.release();
 }
 
 //==========================================================================================
@@ -281,8 +265,13 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
         ++args;
         --nargs;
     }
+    // The common call, all parameters by position, needs no matching: only the typed checks.
     PyObject* scratch[kMaxParams];
-    PyObject* const* values = match(f->sig, args, nargs, kwnames, scratch);
+    PyObject* const* values = args;
+    if (d.call != Call::Keywords || kwnames || nargs != d.nparams) [[unlikely]]
+        values = match(f->sig, args, nargs, kwnames, scratch);
+    else if (check_types(d, args) < 0) [[unlikely]]
+        values = nullptr;
     PyObject* result = values ? d.body(self, values, nargs) : nullptr;
     return result ? result : fail({f->owner_name, d.name, d.file, d.line});
 }

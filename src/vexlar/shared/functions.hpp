@@ -190,20 +190,6 @@ template <auto F>
 MethodDef operator_method(Declared d) noexcept {
     return detail::make_def(d, &detail::adapt<F, false>, Call::One, false, arg("other"));
 }
-// `__init__` with named parameters: body `int f(Self* self, params...)`, 0 or -1.
-template <auto F, class... P>
-MethodDef init(P... params) noexcept {
-    static_assert(detail::fn_traits<decltype(F)>::arity == sizeof...(P) + 1,
-                  "the body takes the object and one argument per declared parameter");
-    return detail::make_def(Declared("__init__"), &detail::adapt<F, false>, Call::Keywords, false, params...);
-}
-// `__init__` taking positional arguments only, counted by the body:
-// `int f(Self* self, PyObject* const* args, Py_ssize_t nargs)`.
-template <auto F>
-MethodDef init_positional() noexcept {
-    return detail::make_def(Declared("__init__"), &detail::adapt_positional<F>, Call::Positional, false);
-}
-
 // One array of method records from several (a type's shared methods and its own).
 template <std::size_t... K>
 std::array<MethodDef, (K + ...)> join(const std::array<MethodDef, K>&... parts) noexcept {
@@ -239,34 +225,92 @@ PyObject* const* match(const Signature& sig, PyObject* args, PyObject* kwds, PyO
 // Constructors
 //------------------------------------------------------------------------------------------
 
-// A type's `__init__`. Calling exactly the type takes its vectorcall: arguments matched first,
-// then the object allocated and filled, with no argument tuple. Subclasses always go through
-// their own `__new__` and `__init__` (the interpreter's generic call), which reach tp_init.
+// A type's `__init__`, described by the same parameter records as every method:
+//
+//     vx::Constructor<VexlarColor, Color_init> Color_constructor{vx::arg("r"), ..., vx::arg("a") = 255};
+//     vx::Constructor<VexlarRect, Rect_init> Rect_constructor;   // positional only, counted by the body
+//
+// The body is `int init(Self* self, params...)`, or `int init(Self* self, PyObject* const* args,
+// Py_ssize_t nargs)` for a constructor that takes positional arguments only; 0 or -1. Calling
+// exactly the type takes its vectorcall: arguments matched first, then the object allocated and
+// filled, without an argument tuple. Subclasses always go through their own `__new__` and
+// `__init__` (the interpreter's generic call), which reach tp_init.
 class ConstructorBase {
 public:
-    explicit ConstructorBase(const MethodDef& def) noexcept;
     static int prepare_all() noexcept;   // at module initialisation; -1 with an exception
 
 protected:
+    explicit ConstructorBase(const MethodDef& def) noexcept;
     int init(PyObject* self, PyObject* args, PyObject* kwds, const char* type_name) const noexcept;
-    PyObject* construct(PyTypeObject* own, PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames,
-                        const char* type_name) const noexcept;
+    PyObject* const* match_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                                PyObject** scratch) const noexcept {
+        return match(sig_, args, nargs, kwnames, scratch);
+    }
+    // A subclass called: through tp_new and tp_init with an argument tuple. New reference.
+    [[gnu::cold]] static PyObject* call_generic(PyObject* type, PyObject* const* args, size_t nargsf,
+                                                PyObject* kwnames) noexcept;
+
+    MethodDef def_;
 
 private:
-    MethodDef def_;
     Signature sig_;
     ConstructorBase* next_;
 };
 
-template <class Obj>
+template <class Obj, auto Body>
 class Constructor : public ConstructorBase {
+    using B = detail::fn_traits<decltype(Body)>;
+    static constexpr bool positional = [] {
+        if constexpr (B::arity == 3) return std::is_same_v<typename B::template arg<1>, PyObject* const*>;
+        else return false;
+    }();
+
+    static MethodDef record(auto... params) noexcept {
+        static_assert(positional || B::arity == sizeof...(params) + 1,
+                      "the body takes the object and one argument per declared parameter");
+        if constexpr (positional)
+            return detail::make_def(Declared("__init__"), &detail::adapt_positional<Body>, Call::Positional, false);
+        else
+            return detail::make_def(Declared("__init__"), &detail::adapt<Body, false>, Call::Keywords, false, params...);
+    }
+
+    static int run(Obj* self, PyObject* const* values, Py_ssize_t nargs) noexcept {
+        if constexpr (positional) {
+            return Body(self, values, nargs);
+        } else {
+            return [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return Body(self, values[I]...);
+            }(std::make_index_sequence<B::arity - 1>{});
+        }
+    }
+
 public:
-    explicit Constructor(const MethodDef& def) noexcept : ConstructorBase(def) {}
+    explicit Constructor(auto... params) noexcept : ConstructorBase(record(params...)) {}
+
     int init(PyObject* self, PyObject* args, PyObject* kwds) const noexcept {
         return ConstructorBase::init(self, args, kwds, Layout<Obj>::name);
     }
+
     PyObject* construct(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames) const noexcept {
-        return ConstructorBase::construct(Bound<Obj>::type, type, args, nargsf, kwnames, Layout<Obj>::name);
+        PyTypeObject* own = Bound<Obj>::type;
+        if (type != py(own)) [[unlikely]]
+            return call_generic(type, args, nargsf, kwnames);
+        const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+        PyObject* scratch[kMaxParams];
+        PyObject* const* values = args;
+        if (!positional || kwnames) values = match_call(args, nargs, kwnames, scratch);
+        if (!values) [[unlikely]]
+            return fail({Layout<Obj>::name, "__init__"});
+        PyObject* self;
+        if constexpr (requires(Obj* o) { o->vtab; }) self = py(alloc<Obj>());   // the exact type: never abstract
+        else self = own->tp_new(own, nullptr, nullptr);
+        if (!self) [[unlikely]]
+            return nullptr;
+        if (run(as<Obj>(self), values, nargs) < 0) [[unlikely]] {
+            Py_DECREF(self);
+            return fail({Layout<Obj>::name, "__init__"});
+        }
+        return self;
     }
 };
 

@@ -14,25 +14,45 @@ namespace vx {
 
 namespace {
 
-// Code objects for traceback entries, made on first use and kept for the process, keyed by line
-// and name text. A thread that finds the cache busy makes its code object without caching it.
+// Code objects for traceback entries, made on first use and kept for the process, keyed by the
+// Trace: its site (file and line) and its name parts, found by their addresses first and by
+// their text otherwise, so that a hit formats nothing. A thread that finds the cache busy makes
+// its code object without caching it.
 struct CodeEntry {
+    const char* file;
     int line;
-    char* name;
+    const char* parts[3];   // owner, member, accessor as given when the entry was made
+    char* text;             // their text, each ended by a NUL
     PyObject* code;
 };
+
+bool same_part(const char*& stored, const char* given) noexcept {
+    const char* g = given ? given : "";
+    const char* s = stored;
+    while (*s && *s == *g) ++s, ++g;
+    if (*s != *g) return false;
+    stored = s + 1;
+    return true;
+}
+
+bool matches(const CodeEntry& e, const Trace& t) noexcept {
+    if (e.line != t.line || e.file != t.file) return false;
+    if (e.parts[0] == t.owner && e.parts[1] == t.member && e.parts[2] == t.accessor) return true;
+    const char* p = e.text;
+    return same_part(p, t.owner) && same_part(p, t.member) && same_part(p, t.accessor);
+}
 
 struct CodeCache {
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
     CodeEntry* entries = nullptr;
     Py_ssize_t size = 0, capacity = 0;
 
-    PyObject* find(int line, const char* name) noexcept {   // new reference or nullptr
+    PyObject* find(const Trace& t) noexcept {   // new reference or nullptr
         for (Py_ssize_t i = 0; i < size; ++i)
-            if (entries[i].line == line && std::strcmp(entries[i].name, name) == 0) return Py_NewRef(entries[i].code);
+            if (matches(entries[i], t)) return Py_NewRef(entries[i].code);
         return nullptr;
     }
-    void add(int line, const char* name, PyObject* code) noexcept {
+    void add(const Trace& t, PyObject* code) noexcept {
         if (size == capacity) {
             Py_ssize_t cap = capacity ? capacity * 2 : 16;
             auto* grown = static_cast<CodeEntry*>(PyMem_RawRealloc(entries, cap * sizeof(CodeEntry)));
@@ -40,11 +60,18 @@ struct CodeCache {
             entries = grown;
             capacity = cap;
         }
-        const std::size_t length = std::strlen(name) + 1;
-        char* copy = static_cast<char*>(PyMem_RawMalloc(length));
-        if (!copy) return;
-        std::memcpy(copy, name, length);
-        entries[size++] = {line, copy, Py_NewRef(code)};
+        const char* parts[] = {t.owner, t.member ? t.member : "", t.accessor ? t.accessor : ""};
+        std::size_t length = 0;
+        for (const char* part : parts) length += std::strlen(part) + 1;
+        char* text = static_cast<char*>(PyMem_RawMalloc(length));
+        if (!text) return;
+        char* out = text;
+        for (const char* part : parts) {
+            const std::size_t n = std::strlen(part) + 1;
+            std::memcpy(out, part, n);
+            out += n;
+        }
+        entries[size++] = {t.file, t.line, {t.owner, t.member, t.accessor}, text, Py_NewRef(code)};
     }
 };
 CodeCache g_codes;
@@ -56,31 +83,41 @@ bool in_module_source(const Module& m, const char* file) noexcept {
            (given == own || file[given - own - 1] == '/');
 }
 
-PyObject* new_code(const Module& m, const char* name, int line) noexcept {   // new reference
-    return reinterpret_cast<PyObject*>(PyCode_NewEmpty(m.source, name, line));
+// A new code object for the entry: the qualified name and a line of the module's source.
+PyObject* new_code(const Trace& t) noexcept {
+    const Module& m = the_module;
+    char name[320];
+    std::snprintf(name, sizeof name, "%s.%s%s%s%s%s", m.qualified, t.owner, t.member ? "." : "",
+                  t.member ? t.member : "", t.accessor ? "." : "", t.accessor ? t.accessor : "");
+    return py(PyCode_NewEmpty(m.source, name, m.source_line(t.file, t.line, t.owner)));
 }
 
-void add_entry(const char* name, int line) noexcept {
+void add_entry(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
     Module& m = the_module;
     PyObject* exc = PyErr_GetRaisedException();
     if (!exc) return;   // nothing to attach the entry to
     Ref code;
     const bool owned = !g_codes.busy.test_and_set(std::memory_order_acquire);
-    if (owned) code = Ref::steal(g_codes.find(line, name));
+    if (owned) code = Ref::steal(g_codes.find(t));
     if (!code) {
-        code = Ref::steal(new_code(m, name, line));
-        if (code && owned) g_codes.add(line, name, code.get());
+        code = Ref::steal(make(t));
+        if (code && owned) g_codes.add(t, code.get());
     }
     if (owned) g_codes.busy.clear(std::memory_order_release);
     Ref globals = Ref::borrow(m.dict);
     if (!globals) globals = Ref::steal(PyDict_New());
     Ref frame;
     if (code && globals)
-        frame = Ref::steal(reinterpret_cast<PyObject*>(
-            PyFrame_New(PyThreadState_Get(), reinterpret_cast<PyCodeObject*>(code.get()), globals.get(), nullptr)));
+        frame = Ref::steal(py(PyFrame_New(PyThreadState_Get(), as<PyCodeObject>(code.get()), globals.get(), nullptr)));
     PyErr_Clear();
     PyErr_SetRaisedException(exc);
-    if (frame) PyTraceBack_Here(reinterpret_cast<PyFrameObject*>(frame.get()));
+    if (frame) PyTraceBack_Here(as<PyFrameObject>(frame.get()));
+}
+
+PyObject* new_init_code(const Trace&) noexcept {
+    char name[128];
+    std::snprintf(name, sizeof name, "init %s", the_module.qualified);
+    return py(PyCode_NewEmpty(the_module.source, name, 1));
 }
 
 }  // namespace
@@ -101,18 +138,8 @@ int Module::source_line(const char* file, int line, const char* owner) const noe
     return 0;
 }
 
-void trace(const Trace& where) noexcept {
-    Module& m = the_module;
-    char name[320];
-    std::snprintf(name, sizeof name, "%s.%s%s%s%s%s", m.qualified, where.owner, where.member ? "." : "",
-                  where.member ? where.member : "", where.accessor ? "." : "", where.accessor ? where.accessor : "");
-    add_entry(name, m.source_line(where.file, where.line, where.owner));
-}
+void trace(const Trace& where) noexcept { add_entry(where, new_code); }
 
-void trace_init() noexcept {
-    char name[128];
-    std::snprintf(name, sizeof name, "init %s", the_module.qualified);
-    add_entry(name, 1);
-}
+void trace_init() noexcept { add_entry(Trace("init", nullptr, "<init>", 1), new_init_code); }
 
 }  // namespace vx

@@ -3,8 +3,9 @@
 //
 // An entry names the function below its module ("Rect.__init__", "Rect.x.__set__",
 // "parse_rect_like"); the module's dotted name and source path are added when the entry is made.
-// Its line is the failing statement's when that lies in the module's own source file; code the
-// module takes from the framework's templates reports the line that declares the owning type.
+// Its line is a line of that source file: the failing statement's, or the declaration of the
+// failing method; code the module takes from the framework's templates reports the line that
+// declares the owning type (Module::source_line).
 #pragma once
 
 #include <Python.h>
@@ -15,12 +16,14 @@
 namespace vx {
 
 // Where a failure is reported: up to three name parts joined by dots (type, member, accessor)
-// and the place of the statement, captured where the Trace is made.
+// and the place of the statement, captured where the Trace is made. The parts are static text
+// (literals, type names, method records): the code-object cache finds an entry of the same site
+// by their addresses before it compares their text.
 struct Trace {
     const char* owner;              // a type's bare name, or the whole name
     const char* member = nullptr;   // method, property or slot name
     const char* accessor = nullptr; // "__get__" / "__set__" for property accessors
-    const char* file;
+    const char* file;               // the compiler's text of a source file name, which stays
     int line;
 
     Trace(const char* name, std::source_location loc = std::source_location::current()) noexcept

@@ -315,7 +315,7 @@ struct Vector {
         return -1;
     }
 
-    static inline Constructor<Obj> constructor{init_positional<init>()};
+    static inline Constructor<Obj, init> constructor{};
 
     //--------------------------------------------------------------------------------------
     // Python-level method bodies
