@@ -199,7 +199,7 @@ PyGetSetDef ColorIterator_getset[] = {
 //------------------------------------------------------------------------------------------
 
 template <int I>
-PyObject* get_channel(Col* self) noexcept { return PyLong_FromLong(channel(self, I)); }
+int get_channel(Col* self) noexcept { return channel(self, I); }
 
 template <int I>
 int set_channel(Col* self, PyObject* value) noexcept {

@@ -329,7 +329,7 @@ void Rect_dealloc(PyObject* self) noexcept { Py_TYPE(self)->tp_free(self); }
 //------------------------------------------------------------------------------------------
 
 template <float Rectangle::*F>
-PyObject* get_field(VexlarRect* self) noexcept { return PyFloat_FromDouble(self->_raw.*F); }
+float get_field(VexlarRect* self) noexcept { return self->_raw.*F; }
 
 template <float Rectangle::*F>
 int set_field(VexlarRect* self, PyObject* value) noexcept {
@@ -356,10 +356,10 @@ double minus(PyObject* value, double offset) noexcept {
 // sum; Share 0.5 the centre (centerx, centery), read in double. Writing moves the rectangle
 // and keeps its size.
 template <float Rectangle::*Pos, float Rectangle::*Size, double Share>
-PyObject* get_anchor(VexlarRect* self) noexcept {
+double get_anchor(VexlarRect* self) noexcept {
     const Rectangle& r = self->_raw;
-    if constexpr (Share == 1.0) return PyFloat_FromDouble(r.*Pos + r.*Size);
-    else return PyFloat_FromDouble(static_cast<double>(r.*Pos) + static_cast<double>(r.*Size) * Share);
+    if constexpr (Share == 1.0) return r.*Pos + r.*Size;
+    else return static_cast<double>(r.*Pos) + static_cast<double>(r.*Size) * Share;
 }
 
 template <float Rectangle::*Pos, float Rectangle::*Size, double Share>

@@ -28,10 +28,11 @@ struct Items {
 
     static PyObject* item(PyObject* self, Py_ssize_t i) noexcept {
         const T* number = Number(as<Obj>(self), i);
-        if (!number) [[unlikely]]
+        if (!number) [[unlikely]] {
             raise::index_error(OutOfRange);
-        PyObject* r = number ? PyFloat_FromDouble(*number) : nullptr;
-        return r ? r : fail({Layout<Obj>::name, "__getitem__"});
+            return fail({Layout<Obj>::name, "__getitem__"});
+        }
+        return PyFloat_FromDouble(*number);
     }
 
     static int assign(PyObject* self, Py_ssize_t i, PyObject* value) noexcept {

@@ -157,17 +157,13 @@ struct Overridable<Member, B (*)(Self*, A...) noexcept, F> {
         }(std::index_sequence_for<A...>{});
         if (!converted) return nullptr;
         if constexpr (std::is_void_v<R>) {
-            std::apply([&](A... a) noexcept { slot(self, a..., 1); }, values);
-            return PyErr_Occurred() ? nullptr : Py_NewRef(Py_None);
+            std::apply([&](A... a) noexcept { slot(self, a..., 1); }, values);   // cannot fail
+            return Py_NewRef(Py_None);
         } else {
             const R r = std::apply([&](A... a) noexcept { return slot(self, a..., 1); }, values);
-            if constexpr (std::is_pointer_v<R>) {
-                return reinterpret_cast<PyObject*>(r);
-            } else {
-                if (r == R{} && PyErr_Occurred()) return nullptr;
-                if constexpr (std::is_same_v<B, Truth>) return PyBool_FromLong(r);
-                else return to_python(r);
-            }
+            if constexpr (std::is_pointer_v<R>) return reinterpret_cast<PyObject*>(r);
+            else if constexpr (std::is_same_v<B, Truth>) return r == 0 && PyErr_Occurred() ? nullptr : PyBool_FromLong(r);
+            else return to_python(r);   // a number body cannot fail
         }
     }
 

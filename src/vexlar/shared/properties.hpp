@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "vexlar/shared/conversions.hpp"
 #include "vexlar/shared/functions.hpp"
 #include "vexlar/shared/messages.hpp"
 #include "vexlar/shared/ownership.hpp"
@@ -43,17 +44,22 @@ inline void* user_of(void* closure) noexcept {
     return closure ? static_cast<const PropertyClosure*>(closure)->user : nullptr;
 }
 
-// Reader body: `R* get(Self* self)` or `R* get(Self* self, void* user)`, a new reference.
+// Reader body: `R* get(Self* self)` or `R* get(Self* self, void* user)`, a new reference; or a
+// C number, which becomes a Python number (its only failure is running out of memory).
 template <auto Get>
 PyObject* reader(PyObject* self, void* closure) noexcept {
     using T = fn_traits<decltype(Get)>;
     using Self = typename T::template arg<0>;
-    PyObject* r;
-    if constexpr (T::arity == 2) r = reinterpret_cast<PyObject*>(Get(cast_arg<Self>(self), user_of(closure)));
-    else r = reinterpret_cast<PyObject*>(Get(cast_arg<Self>(self)));
-    if (!r) [[unlikely]]
-        property_failed(closure, "__get__");
-    return r;
+    if constexpr (std::is_arithmetic_v<typename T::result>) {
+        return to_python(Get(cast_arg<Self>(self)));
+    } else {
+        PyObject* r;
+        if constexpr (T::arity == 2) r = reinterpret_cast<PyObject*>(Get(cast_arg<Self>(self), user_of(closure)));
+        else r = reinterpret_cast<PyObject*>(Get(cast_arg<Self>(self)));
+        if (!r) [[unlikely]]
+            property_failed(closure, "__get__");
+        return r;
+    }
 }
 
 // Writer body: `int set(Self* self, PyObject* value)` or with `void* user` last; 0 or -1.

@@ -526,7 +526,7 @@ struct Vector {
     //--------------------------------------------------------------------------------------
 
     template <int I>
-    static PyObject* get_component(Obj* self) noexcept { return PyFloat_FromDouble(load(self)[I]); }
+    static T get_component(Obj* self) noexcept { return load(self)[I]; }
     template <int I>
     static int set_component(Obj* self, PyObject* value) noexcept { return store_component(self, I, value); }
     template <int I>
@@ -544,7 +544,7 @@ struct Vector {
     template <int... I>
     static constexpr PyGetSetDef swizzle(const char* name) { return property<get_swizzle<I...>>(name); }
 
-    static PyObject* get_length(Obj* self) noexcept { return PyFloat_FromDouble(length(load(self))); }
+    static T get_length(Obj* self) noexcept { return length(load(self)); }
     static constexpr PyGetSetDef length_property() { return property<get_length>("length"); }
 
     //--------------------------------------------------------------------------------------
