@@ -5,7 +5,7 @@
 #include <new>
 
 #include "vexlar/shared/messages.hpp"
-#include "vexlar/shared/module.hpp"
+#include "vexlar/shared/state.hpp"
 #include "vexlar/shared/properties.hpp"
 
 namespace vx {

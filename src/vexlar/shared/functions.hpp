@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "vexlar/shared/bodies.hpp"
 #include "vexlar/shared/layouts.hpp"
 #include "vexlar/shared/tracebacks.hpp"
 
@@ -118,17 +119,6 @@ struct MethodDef {
 };
 
 namespace detail {
-template <class F> struct fn_traits;
-template <class R, class... A> struct fn_traits<R (*)(A...) noexcept> {
-    using result = R;
-    static constexpr std::size_t arity = sizeof...(A);
-    template <std::size_t I> using arg = std::tuple_element_t<I, std::tuple<A...>>;
-};
-
-template <class T> inline T cast_arg(PyObject* o) noexcept {
-    if constexpr (std::is_same_v<T, PyObject*>) return o;
-    else return reinterpret_cast<T>(o);
-}
 // Object results pass as they are; a constructor body's int (0 or -1) becomes None or failure.
 template <class R> inline PyObject* cast_result(R r) noexcept {
     if constexpr (std::is_pointer_v<R>) return reinterpret_cast<PyObject*>(r);

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "vexlar/shared/conversions.hpp"
-#include "vexlar/shared/functions.hpp"
+#include "vexlar/shared/bodies.hpp"
 #include "vexlar/shared/layouts.hpp"
 #include "vexlar/shared/messages.hpp"
 #include "vexlar/shared/tracebacks.hpp"

@@ -7,8 +7,6 @@
 
 namespace vx {
 
-Module the_module;
-
 namespace {
 
 // Each module is its own shared library with one state, so the steps use it directly: the
@@ -60,6 +58,10 @@ int version_check(const char* qualified) noexcept {
 // The steps before the module's own objects: the dictionary, builtins, the version check and
 // the constants. A failure here carries no init entry.
 int prepare(Module& m, PyObject* module) noexcept {
+    if (m.info->types.size() > Module::kMaxTypes) {
+        PyErr_Format(PyExc_SystemError, "%s declares more types than the framework keeps", m.qualified);
+        return -1;
+    }
     m.dict = Py_NewRef(PyModule_GetDict(module));
     if (!m.builtins && !(m.builtins = PyImport_AddModuleRef("builtins"))) return -1;
     if (PyDict_SetItemString(m.dict, "__builtins__", m.builtins) < 0) return -1;
@@ -79,7 +81,7 @@ int populate(Module& m, PyObject* module) noexcept {
     const int has = PyDict_ContainsString(modules, m.qualified);
     if (has < 0 || (!has && PyDict_SetItemString(modules, m.qualified, module) < 0)) return -1;
     for (const TypeDef& t : info.types)
-        if (ready_type(m, t) < 0) return -1;
+        if (ready_type(module, t) < 0) return -1;
     if (!info.capi.empty() && publish_capi(m.dict, info.capi) < 0) return -1;
     if (info.check_type_size) {
         const TypeImport type_check{"builtins", "type", sizeof(PyHeapTypeObject), nullptr, nullptr};
@@ -123,6 +125,7 @@ PyObject* Module::init(const ModuleInfo& i, int* main_flag) noexcept {
         is_main = main_flag;
         std::snprintf(qualified, sizeof qualified, "vexlar.%s.%s", i.name, i.name);
         std::snprintf(source, sizeof source, "src/vexlar/%s/%s.cpp", i.name, i.name);
+        for (std::size_t k = 0; k < i.types.size() && k < kMaxTypes; ++k) types[k] = &i.types[k].type;
         static PyModuleDef_Slot slots[] = {
             {Py_mod_create, reinterpret_cast<void*>(module_create)},
             {Py_mod_exec, reinterpret_cast<void*>(module_exec)},

@@ -1,4 +1,4 @@
-// module.hpp: a module's one state and its initialisation.
+// module.hpp: what a module declares about itself, and its initialisation (module.cpp).
 //
 // A module file declares its types and one `vx::ModuleInfo`, and exports its entry point:
 //
@@ -7,8 +7,7 @@
 //     }
 //     PyMODINIT_FUNC PyInit_rect() { return vx::the_module.init(info, &__pyx_module_is_main_vexlar__rect__rect); }
 //
-// The framework is linked into every module's shared library, so `the_module` and every other
-// global of the framework are that module's own process-global state.
+// The module's state, `the_module`, is declared in state.hpp.
 #pragma once
 
 #include <Python.h>
@@ -16,11 +15,10 @@
 #include <cstdint>
 #include <span>
 
+#include "vexlar/shared/state.hpp"
 #include "vexlar/shared/types.hpp"
 
 namespace vx {
-
-struct Module;
 
 struct ModuleInfo {
     const char* name;   // "rect": the module vexlar.rect.rect, source src/vexlar/rect/rect.cpp
@@ -32,27 +30,5 @@ struct ModuleInfo {
     int (*statements)(Module&) noexcept = nullptr;  // module-level objects, after the methods
 };
 
-struct Module {
-    PyModuleDef def;               // what PyInit_<name> hands to the interpreter
-    const ModuleInfo* info = nullptr;
-    int* is_main = nullptr;        // set by an embedding host that runs the module as __main__
-    PyObject* module = nullptr;    // the one instance, empty until initialised
-    int64_t interpreter = -1;
-    PyObject* dict = nullptr;
-    PyObject* builtins = nullptr;
-    PyObject* empty_tuple = nullptr;
-    char qualified[64] = {};       // "vexlar.rect.rect"
-    char source[64] = {};          // "src/vexlar/rect/rect.cpp"
-
-    // PyInit_<name>: the definition for multi-phase initialisation.
-    PyObject* init(const ModuleInfo& i, int* main_flag) noexcept;
-
-    // The line a traceback entry or __code__ reports for a statement at `line` of `file`: the
-    // line itself in the module's own source, else the line declaring the type that `owner`
-    // (a qualified name) starts with, else 0.
-    int source_line(const char* file, int line, const char* owner) const noexcept;
-};
-
-extern Module the_module;
 
 }  // namespace vx

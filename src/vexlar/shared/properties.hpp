@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "vexlar/shared/bodies.hpp"
 #include "vexlar/shared/conversions.hpp"
-#include "vexlar/shared/functions.hpp"
 #include "vexlar/shared/messages.hpp"
 #include "vexlar/shared/ownership.hpp"
 #include "vexlar/shared/tracebacks.hpp"

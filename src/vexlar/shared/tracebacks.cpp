@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vexlar/shared/module.hpp"
+#include "vexlar/shared/state.hpp"
 #include "vexlar/shared/ownership.hpp"
 
 namespace vx {
@@ -76,13 +76,6 @@ struct CodeCache {
 };
 CodeCache g_codes;
 
-// Whether `file` (as the compiler named it) is the module's own source file.
-bool in_module_source(const Module& m, const char* file) noexcept {
-    const std::size_t own = std::strlen(m.source), given = std::strlen(file);
-    return given >= own && std::strcmp(file + given - own, m.source) == 0 &&
-           (given == own || file[given - own - 1] == '/');
-}
-
 // A new code object for the entry: the qualified name and a line of the module's source.
 PyObject* new_code(const Trace& t) noexcept {
     const Module& m = the_module;
@@ -125,17 +118,6 @@ PyObject* new_init_code(const Trace&) noexcept {
 const char* bare_name(const PyTypeObject* type) noexcept {
     const char* dot = std::strrchr(type->tp_name, '.');
     return dot ? dot + 1 : type->tp_name;
-}
-
-int Module::source_line(const char* file, int line, const char* owner) const noexcept {
-    if (in_module_source(*this, file)) return line;
-    // Template code: the line of the declaration of the type the name starts with.
-    const std::size_t length = std::strcspn(owner, ".");
-    for (const TypeDef& t : info->types) {
-        const char* name = bare_name(t.type.object);
-        if (std::strlen(name) == length && std::strncmp(name, owner, length) == 0) return t.type.line;
-    }
-    return 0;
 }
 
 void trace(const Trace& where) noexcept { add_entry(where, new_code); }

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "vexlar/shared/module.hpp"
 #include "vexlar/shared/properties.hpp"
 
 namespace vx {
@@ -14,12 +13,23 @@ namespace vx {
 
 namespace {
 
-// The TypeDef with a guard that `self`'s type is, or derives from.
+// The module's types with a guard, registered as they are readied.
+constinit const TypeDef* g_guarded[Module::kMaxTypes] = {};
+
+void register_guarded(const TypeDef& t) noexcept {
+    for (const TypeDef*& slot : g_guarded)
+        if (!slot || slot == &t) {
+            slot = &t;
+            return;
+        }
+}
+
+// The guarded type that `self`'s type is, or derives from.
 const TypeDef* guarded_type_of(PyObject* self) noexcept {
     PyObject* mro = Py_TYPE(self)->tp_mro;
     for (Py_ssize_t i = 0; mro && i < PyTuple_GET_SIZE(mro); ++i)
-        for (const TypeDef& t : the_module.info->types)
-            if (t.pickling && PyTuple_GET_ITEM(mro, i) == py(t.type.object)) return &t;
+        for (const TypeDef* t : g_guarded)
+            if (t && PyTuple_GET_ITEM(mro, i) == py(t->type.object)) return t;
     return nullptr;
 }
 
@@ -130,7 +140,7 @@ int publish_vtable(PyTypeObject* type, const void* table) noexcept {
 
 }  // namespace
 
-int ready_type(Module& m, const TypeDef& t) noexcept {
+int ready_type(PyObject* module, const TypeDef& t) noexcept {
     PyTypeObject* type = t.type.object;
     if (t.layout.type) {
         *t.layout.type = type;
@@ -143,8 +153,11 @@ int ready_type(Module& m, const TypeDef& t) noexcept {
     }
     PyUnstable_Object_EnableDeferredRefcount(py(type));
     if (t.table && publish_vtable(type, t.table) < 0) return -1;
-    if (t.module_attribute && PyModule_AddObjectRef(m.module, bare_name(type), py(type)) < 0) return -1;
-    if (t.pickling && install_pickle_guard(type) < 0) return -1;
+    if (t.module_attribute && PyModule_AddObjectRef(module, bare_name(type), py(type)) < 0) return -1;
+    if (t.pickling) {
+        register_guarded(t);
+        if (install_pickle_guard(type) < 0) return -1;
+    }
     return 0;
 }
 

@@ -5,23 +5,13 @@
 #include <Python.h>
 
 #include <cstddef>
-#include <source_location>
 #include <span>
 
 #include "vexlar/shared/functions.hpp"
 #include "vexlar/shared/layouts.hpp"
+#include "vexlar/shared/state.hpp"
 
 namespace vx {
-
-// A type object with the place that declares it: template code of the framework reports its
-// traceback lines there (see tracebacks.hpp).
-struct DeclaredType {
-    PyTypeObject* object;
-    const char* file;
-    int line;
-    DeclaredType(PyTypeObject* t, std::source_location loc = std::source_location::current()) noexcept
-        : object(t), file(loc.file_name()), line(static_cast<int>(loc.line())) {}
-};
 
 // Where a module keeps the type object and table of a layout of vexlar.h (see layouts.hpp).
 struct LayoutBinding {
@@ -71,8 +61,8 @@ struct CapiExport {
     const char* signature;
 };
 
-struct Module;
-int ready_type(Module& m, const TypeDef& t) noexcept;          // -1 with an exception
+// Readies `t` and makes it an attribute of `module`; -1 with an exception.
+int ready_type(PyObject* module, const TypeDef& t) noexcept;
 int import_type(const TypeImport& imp) noexcept;               // -1 with an exception
 int publish_capi(PyObject* dict, std::span<const CapiExport> capi) noexcept;
 
