@@ -1,10 +1,12 @@
-"""A short smoke run of the package: opens a raylib window for a few frames, moves a square
-with Vector3 arithmetic inside a Rect, paints with palette colours, and closes the window."""
+"""A short smoke run of the package: opens a Window for a few frames, moves a square with Vector3
+arithmetic inside a Rect the size of the window, paints with palette colours, and closes the
+window. Drawing still goes through raylib directly until the package draws for itself."""
 import ctypes
 import importlib.util
 import pathlib
 
 from vexlar.colors.colors import colors
+from vexlar.core.core import Window
 from vexlar.rect.rect import Rect
 from vexlar.vector3.vector3 import Vector3
 
@@ -22,11 +24,12 @@ def paint(color):
 
 
 def main(frames=60):
-    raylib.InitWindow(640, 360, b"vexlar demo")
+    window = Window(640, 360, "vexlar demo")
     raylib.SetTargetFPS(60)
-    arena = Rect(0, 0, 600, 320)
+    arena = Rect(0, 0, window.width - 40, window.height - 40)
     position, velocity = Vector3(40, 40, 0), Vector3(4, 2.5, 0)
-    for _ in range(frames):
+    drawn = 0
+    while drawn < frames and not window.should_close:
         position += velocity
         if not arena.collide_point((position.x, arena.y)):
             velocity.x = -velocity.x
@@ -37,8 +40,10 @@ def main(frames=60):
         x, y, _ = position.get_int_tuple()
         raylib.DrawRectangle(x, y, 40, 40, paint(colors.Crimson))
         raylib.EndDrawing()
-    raylib.CloseWindow()
-    print(f"vexlar demo: {frames} frames drawn, square ended at {position}")
+        drawn += 1
+    print(f"vexlar demo: {drawn} frames drawn in a {window.width}x{window.height} window titled "
+          f"{window.title!r}, square ended at {position}")
+    window.close()
 
 
 if __name__ == "__main__":

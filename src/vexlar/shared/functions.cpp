@@ -195,6 +195,8 @@ int ConstructorBase::prepare_all() noexcept {
     return 0;
 }
 
+PyObject* the_empty_tuple() noexcept { return the_module.empty_tuple; }
+
 int ConstructorBase::init(PyObject* self, PyObject* args, PyObject* kwds, const char* type_name) const noexcept {
     PyObject* scratch[kMaxParams];
     PyObject* const* values = match(sig_, args, kwds, scratch);

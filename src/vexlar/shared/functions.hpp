@@ -225,6 +225,8 @@ PyObject* const* match(const Signature& sig, PyObject* args, PyObject* kwds, PyO
 // exactly the type takes its vectorcall: arguments matched first, then the object allocated and
 // filled, without an argument tuple. Subclasses always go through their own `__new__` and
 // `__init__` (the interpreter's generic call), which reach tp_init.
+PyObject* the_empty_tuple() noexcept;   // the module's, borrowed
+
 class ConstructorBase {
 public:
     static int prepare_all() noexcept;   // at module initialisation; -1 with an exception
@@ -291,9 +293,16 @@ public:
         if (!positional || kwnames) values = match_call(args, nargs, kwnames, scratch);
         if (!values) [[unlikely]]
             return fail({Layout<Obj>::name, "__init__"});
+        // The exact type is never abstract: a plain allocation unless its own tp_new does more.
         PyObject* self;
-        if constexpr (requires(Obj* o) { o->vtab; }) self = py(alloc<Obj>());   // the exact type: never abstract
-        else self = own->tp_new(own, nullptr, nullptr);
+        if constexpr (requires(Obj* o) { o->vtab; }) {
+            if (own->tp_new == &tp_new<Obj>) [[likely]]
+                self = py(alloc<Obj>());
+            else
+                self = own->tp_new(own, the_empty_tuple(), nullptr);
+        } else {
+            self = own->tp_new(own, the_empty_tuple(), nullptr);
+        }
         if (!self) [[unlikely]]
             return nullptr;
         if (run(as<Obj>(self), values, nargs) < 0) [[unlikely]] {

@@ -160,9 +160,19 @@ struct Fields {
     static void fill_none(PyObject* self) noexcept {
         (detail::each_reference<M>(self, [](PyObject*& ref) noexcept { ref = Py_NewRef(Py_None); }), ...);
     }
+    // tp_clear for types whose cleared references read as None rather than as empty fields.
+    static int clear_to_none(PyObject* self) noexcept {
+        (detail::each_reference<M>(self, [](PyObject*& ref) noexcept { Py_XSETREF(ref, Py_NewRef(Py_None)); }), ...);
+        return 0;
+    }
+    // Untracks, runs a subclass's finaliser first (it may resurrect the object), releases the
+    // fields and the `Also` references that the collector does not visit, frees the object.
+    template <auto... Also>
     static void dealloc(PyObject* self) noexcept {
+        if (Py_TYPE(self)->tp_finalize && PyObject_CallFinalizerFromDealloc(self) < 0) return;
         PyObject_GC_UnTrack(self);
         clear(self);
+        Fields<Also...>::clear(self);
         Py_TYPE(self)->tp_free(self);
     }
 };

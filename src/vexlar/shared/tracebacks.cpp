@@ -115,6 +115,16 @@ PyObject* new_init_code(const Trace&) noexcept {
 
 }  // namespace
 
+void report_unraisable(const char* context) noexcept {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (!exc) return;
+    PyErr_SetRaisedException(Py_NewRef(exc));
+    PyErr_PrintEx(0);
+    PyErr_SetRaisedException(exc);
+    Ref text = Ref::steal(PyUnicode_FromString(context));
+    PyErr_WriteUnraisable(text.get());
+}
+
 const char* bare_name(const PyTypeObject* type) noexcept {
     const char* dot = std::strrchr(type->tp_name, '.');
     return dot ? dot + 1 : type->tp_name;

@@ -54,6 +54,10 @@ template <class R = std::nullptr_t>
 // The entry "init <module>" at line 1, for a failing initialisation.
 [[gnu::cold]] void trace_init() noexcept;
 
+// Reports the pending exception instead of raising it: its traceback is printed, then the
+// interpreter's unraisable-exception hook receives it with `context` ("vexlar.core.core.Window.set_title").
+void report_unraisable(const char* context) noexcept;
+
 // The bare name of a type ("Rect" for "vexlar.rect.rect.Rect").
 const char* bare_name(const PyTypeObject* type) noexcept;
 
