@@ -50,7 +50,7 @@ demo: install
 	@if [ -n "$$DISPLAY" ]; then $(VPY) scripts/demo.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) scripts/demo.py; fi
 
 bench: install
-	$(VPY) bench/run.py
+	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/run.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) bench/run.py; fi
 
 clean:
 	rm -rf build $(STAMPS) $(VENV)

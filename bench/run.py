@@ -12,11 +12,13 @@ two ratios the targets are stated in:
 import argparse
 import json
 import math
+import os
 import sys
 import timeit
 
 from vexlar.color.color import Color
 from vexlar.colors.colors import colors
+from vexlar.core.core import Window
 from vexlar.rect.rect import Rect
 from vexlar.vector3.vector3 import Vector3
 
@@ -122,6 +124,14 @@ CASES = [
     ("colors.Red", "colors.Red", "a.real", "pcolors.Red"),
 ]
 
+# Window reads need a real window (`make bench` gives them a private display). The pure-Python
+# baseline is a plain attribute read, as a game would cache the values.
+WINDOW_CASES = [
+    ("win.width", "win.width", "a.real", "pr.x"),
+    ("win.should_close", "win.should_close", "a.real", "pr.x"),
+    ("win.size", "win.size", "a.real", "pr.x"),
+]
+
 
 def best_time(stmt, number, repeat):
     """Seconds per execution: the best of `repeat` runs, which is the least disturbed one."""
@@ -132,7 +142,11 @@ def best_time(stmt, number, repeat):
 def run(quick):
     number, repeat = (20_000, 3) if quick else (200_000, 7)
     rows = []
-    for label, ours, base_c, base_py in CASES:
+    cases = list(CASES)
+    if os.environ.get("DISPLAY"):
+        NAMESPACE["win"] = Window(320, 200, "vexlar bench")
+        cases += WINDOW_CASES
+    for label, ours, base_c, base_py in cases:
         t_ours = best_time(ours, number, repeat)
         t_c = best_time(base_c, number, repeat)
         t_py = best_time(base_py, number, repeat)

@@ -215,8 +215,14 @@ int set_title(Win* self, PyObject* value) noexcept {
 }
 
 // The stored size object, refreshed in place from raylib: every read returns the same object.
+// An exact Vector2's attributes are our own setters, so its record is written directly; any
+// other object gets its `x` and `y` attributes set.
 PyObject* get_size(Win* self) noexcept {
     Ref size = Ref::steal(vx::read_field(vx::py(self), self->_size));
+    if (Py_IS_TYPE(size.get(), vector2_type())) {
+        vx::as<Vector2Obj>(size.get())->data = {static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight())};
+        return size.release();
+    }
     for (const auto& [name, value] : {std::pair{&name_x, GetScreenWidth()}, std::pair{&name_y, GetScreenHeight()}}) {
         Ref v = Ref::steal(PyLong_FromLong(value));
         if (!v || PyObject_SetAttr(size.get(), name->get(), v.get()) < 0) return nullptr;
