@@ -17,7 +17,8 @@ import pytest
 # Every extension module of the package that the tests use, in an order that satisfies their
 # imports of each other.
 MODULES = ["vexlar.vector2.vector2", "vexlar.vector4.vector4", "vexlar.vector3.vector3", "vexlar.rect.rect",
-           "vexlar.color.color", "vexlar.colors.colors", "vexlar.core.core"]
+           "vexlar.color.color", "vexlar.colors.colors", "vexlar.core.core",
+           "vexlar.parser.parser"]
 
 GIL_WARNING = "global interpreter lock"
 
@@ -63,6 +64,12 @@ PyObject *call_argument_slot(int (*slot)(PyObject *, PyObject *, int), PyObject 
     *result = slot(self, arg, skip_dispatch);
     return take_pending();
 }
+
+PyObject *call_flag_slot(int (*slot)(PyObject *, int, int), PyObject *self, int flag, int skip_dispatch, int *result)
+{
+    *result = slot(self, flag, skip_dispatch);
+    return take_pending();
+}
 """
 
 
@@ -72,7 +79,8 @@ def native_call(tmp_path_factory):
 
     Calls a slot that answers a C int (a field of a ctypes method-table structure) as native code
     does. Through ctypes a failing slot's pending exception is raised and its result lost; native
-    code sees both, and the result must then be 0."""
+    code sees both, and the result must then be 0. An argument given as a ctypes.c_int goes as a
+    C int, any other as an object."""
     compiler = shutil.which("cc")
     if compiler is None:
         pytest.skip("no C compiler to build the native caller")
@@ -82,16 +90,18 @@ def native_call(tmp_path_factory):
     subprocess.run([compiler, "-shared", "-fPIC", "-O0", "-o", str(library), str(source)], check=True)
     lib = ctypes.CDLL(str(library))
     O, I = ctypes.py_object, ctypes.c_int
-    # by the number of objects passed before skip_dispatch
+    # by the kinds of the arguments passed before skip_dispatch
     callers = {
-        1: ctypes.PYFUNCTYPE(O, ctypes.c_void_p, O, I, ctypes.POINTER(I))(("call_receiver_slot", lib)),
-        2: ctypes.PYFUNCTYPE(O, ctypes.c_void_p, O, O, I, ctypes.POINTER(I))(("call_argument_slot", lib)),
+        (O,): ctypes.PYFUNCTYPE(O, ctypes.c_void_p, O, I, ctypes.POINTER(I))(("call_receiver_slot", lib)),
+        (O, O): ctypes.PYFUNCTYPE(O, ctypes.c_void_p, O, O, I, ctypes.POINTER(I))(("call_argument_slot", lib)),
+        (O, I): ctypes.PYFUNCTYPE(O, ctypes.c_void_p, O, I, I, ctypes.POINTER(I))(("call_flag_slot", lib)),
     }
 
-    def call(slot, *objects_and_skip):
-        *objects, skip = objects_and_skip
+    def call(slot, *args_and_skip):
+        *args, skip = args_and_skip
+        kinds = tuple(I if isinstance(a, I) else O for a in args)
         result = I(-12345)
-        pending = callers[len(objects)](ctypes.cast(slot, ctypes.c_void_p), *objects, skip, ctypes.byref(result))
+        pending = callers[kinds](ctypes.cast(slot, ctypes.c_void_p), *args, skip, ctypes.byref(result))
         return result.value, pending
 
     return call

@@ -77,7 +77,7 @@ void refuse_shape(const vx::Shape& shape, Py_ssize_t) noexcept { vx::raise::valu
 
 // A tuple or list (subclasses too) of exactly n numbers, converted to doubles in order.
 int read_items(PyObject* seq, Py_ssize_t n, double* out, const char* shape) noexcept {
-    return vx::read_numbers(seq, vx::Shape{n, false, refuse_shape, shape}, out);
+    return vx::read_numbers(seq, vx::Shape{n, n, refuse_shape, shape}, out) < 0 ? -1 : 0;
 }
 
 // Two numbers from a Vector2, or from a tuple or list of length 2.

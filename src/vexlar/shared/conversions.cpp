@@ -58,16 +58,16 @@ int truth_of(PyObject* r) noexcept {
 // Sequences
 //------------------------------------------------------------------------------------------
 
-Py_ssize_t length_of(PyObject* seq) noexcept {
-    if (PyTuple_CheckExact(seq)) return PyTuple_GET_SIZE(seq);
-    if (PyList_CheckExact(seq)) return PyList_GET_SIZE(seq);
+Py_ssize_t length_of(PyObject* seq, bool in_place) noexcept {
+    if (in_place ? PyTuple_Check(seq) : PyTuple_CheckExact(seq)) return PyTuple_GET_SIZE(seq);
+    if (in_place ? PyList_Check(seq) : PyList_CheckExact(seq)) return PyList_GET_SIZE(seq);
     return PyObject_Length(seq);
 }
 
-Ref item_at(PyObject* seq, Py_ssize_t i) noexcept {
-    if (PyTuple_CheckExact(seq))
+Ref item_at(PyObject* seq, Py_ssize_t i, bool in_place) noexcept {
+    if (in_place ? PyTuple_Check(seq) : PyTuple_CheckExact(seq))
         return i < PyTuple_GET_SIZE(seq) ? Ref::borrow(PyTuple_GET_ITEM(seq, i)) : Ref();
-    if (PyList_CheckExact(seq)) {
+    if (in_place ? PyList_Check(seq) : PyList_CheckExact(seq)) {
         // A strong reference taken under the list's own protection: another thread (with the
         // global lock off) or a conversion may replace or drop the item at any time.
         if (i >= PyList_GET_SIZE(seq)) return Ref();

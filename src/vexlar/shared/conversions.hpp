@@ -121,46 +121,52 @@ int truth_of(PyObject* r) noexcept;   // -1 with an exception
 
 // What a sequence of numbers must look like, and the error its reader raises otherwise.
 struct Shape {
-    Py_ssize_t n;                                              // items read, in order
-    bool at_least;                                             // longer sequences pass; the rest is not read
+    Py_ssize_t least;   // the fewest items
+    Py_ssize_t most;    // the most items, all read; 0: any longer sequence passes, `least` are read
     void (*refuse)(const Shape& shape, Py_ssize_t found) noexcept;   // raises the shape error
-    const char* text;                                          // what `refuse` words its message with
+    const char* text;                                                // what `refuse` words it with
+    bool in_place = false;   // read tuples and lists of any type in place (a materialised sequence)
 };
 
-// Item i as a new reference. An exact tuple or list is read in place, its length checked first:
-// a conversion of an earlier item may have run Python code that shrank a list. Past the end
-// the result is empty and no exception is set. Anything else is subscripted as `seq[i]` would be.
-Ref item_at(PyObject* seq, Py_ssize_t i) noexcept;
+// Item i as a new reference. An exact tuple or list (with `in_place`, any tuple or list) is read
+// in place, its length checked first: a conversion of an earlier item may have run Python code
+// that shrank a list. Past the end the result is empty and no exception is set. Anything else is
+// subscripted as `seq[i]` would be.
+Ref item_at(PyObject* seq, Py_ssize_t i, bool in_place = false) noexcept;
 
-// The length of a sequence: exact tuples and lists read directly, others through len().
-Py_ssize_t length_of(PyObject* seq) noexcept;   // -1 with an exception
+// The length of a sequence: tuples and lists read directly (exact ones, or any with
+// `in_place`), others through len().
+Py_ssize_t length_of(PyObject* seq, bool in_place = false) noexcept;   // -1 with an exception
 
-// Reads shape.n numbers, each held while it converts (to double), and hands each to
-// `sink(i, value)` at once, which returns 0 or -1 with an exception. 0, or -1 with an exception.
-template <class Sink>
-int read_numbers(PyObject* seq, const Shape& shape, Sink&& sink) noexcept {
-    const Py_ssize_t length = length_of(seq);
+// Reads the numbers of a sequence in order, each held while it converts to T (double by the
+// float conversion, int by the int conversion), and hands each to `sink(i, value)` at once,
+// which returns 0 or -1 with an exception. The count read, or -1 with an exception.
+template <class T = double, class Sink>
+Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, Sink&& sink) noexcept {
+    const Py_ssize_t length = length_of(seq, shape.in_place);
     if (length < 0) return -1;
-    if (shape.at_least ? length < shape.n : length != shape.n) [[unlikely]] {
+    if (length < shape.least || (shape.most && length > shape.most)) [[unlikely]] {
         shape.refuse(shape, length);
         return -1;
     }
-    for (Py_ssize_t i = 0; i < shape.n; ++i) {
-        Ref item = item_at(seq, i);
+    const Py_ssize_t count = shape.most ? length : shape.least;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        Ref item = item_at(seq, i, shape.in_place);
         if (!item) [[unlikely]] {
-            if (!PyErr_Occurred()) shape.refuse(shape, length_of(seq));
+            if (!PyErr_Occurred()) shape.refuse(shape, length_of(seq, shape.in_place));
             return -1;
         }
-        const double d = to_double(item.get());
-        if (failed(d) || sink(i, d) < 0) return -1;
+        T value;
+        if (!from_python(item.get(), value) || sink(i, value) < 0) return -1;
     }
-    return 0;
+    return count;
 }
 
-// The same into an array of shape.n doubles.
-inline int read_numbers(PyObject* seq, const Shape& shape, double* out) noexcept {
-    return read_numbers(seq, shape, [out](Py_ssize_t i, double d) noexcept {
-        out[i] = d;
+// The same into an array with room for the most items.
+template <class T>
+inline Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, T* out) noexcept {
+    return read_numbers<T>(seq, shape, [out](Py_ssize_t i, T v) noexcept {
+        out[i] = v;
         return 0;
     });
 }

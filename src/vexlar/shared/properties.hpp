@@ -148,7 +148,7 @@ struct Fields {
         (detail::each_reference<M>(self, each), ...);
         return rc;
     }
-    static int clear(PyObject* self) noexcept {
+    static int clear([[maybe_unused]] PyObject* self) noexcept {
         (detail::each_reference<M>(self, [](PyObject*& ref) noexcept { Py_CLEAR(ref); }), ...);
         return 0;
     }

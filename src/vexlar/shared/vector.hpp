@@ -158,7 +158,7 @@ struct Vector {
     }
     static Obj* from_items(PyObject* seq, const char* func) noexcept {
         double d[N];
-        if (read_numbers(seq, Shape{N, true, refuse_short, func}, d) < 0) return nullptr;
+        if (read_numbers(seq, Shape{N, 0, refuse_short, func}, d) < 0) return nullptr;
         A a;
         for (int i = 0; i < N; ++i) a[i] = narrow(d[i]);
         return make(a);
@@ -308,8 +308,9 @@ struct Vector {
         if (marked < 0) return -1;
         if (marked) return store_attributes(self, a);
         if (PyList_Check(a) || PyTuple_Check(a))
-            return read_numbers(a, Shape{N, false, refuse_length, name},
-                                [self](Py_ssize_t i, double d) noexcept { return store_component(self, int(i), d); });
+            return read_numbers(a, Shape{N, N, refuse_length, name}, [self](Py_ssize_t i, double d) noexcept {
+                       return store_component(self, int(i), d);
+                   }) < 0 ? -1 : 0;
         Ref type_name = Ref::steal(PyType_GetName(Py_TYPE(a)));
         if (type_name) PyErr_Format(PyExc_TypeError, "%s() invalid constructor argument: %U", name, type_name.get());
         return -1;
