@@ -54,18 +54,20 @@ constexpr Messages kRect = {
 
 void refuse_length(const vx::Shape& shape, Py_ssize_t) noexcept { vx::raise::value_error(shape.text); }
 
-// The numbers of `obj`, `least` to `most` of them, converted to T, into `out`: an exact tuple or
-// list in place (each item held while it converts, a list's length checked before each read),
-// any other sequence through its materialised form, released before returning. The count read;
-// 0 when `obj` is not a sequence (nothing raised); -1 with an exception.
-template <class T>
-Py_ssize_t read(PyObject* obj, Py_ssize_t least, Py_ssize_t most, const Messages& text, T* out) noexcept {
-    if (PyTuple_CheckExact(obj)) return vx::read_numbers(obj, vx::Shape{least, most, refuse_length, text.tuple}, out);
-    if (PyList_CheckExact(obj)) return vx::read_numbers(obj, vx::Shape{least, most, refuse_length, text.list}, out);
+// The numbers of `obj`, `least` to `most` of them (exactly `Fixed` when given), converted to T,
+// into `out`: an exact tuple or list in place (each list item held while it converts, the
+// list's length checked before each read), any other sequence through its materialised form,
+// released before returning. The count read; 0 when `obj` is not a sequence (nothing raised);
+// -1 with an exception.
+template <class T, Py_ssize_t Fixed = 0>
+[[gnu::always_inline]] inline Py_ssize_t read(PyObject* obj, Py_ssize_t least, Py_ssize_t most, const Messages& text,
+                                              T* out) noexcept {
+    if (PyTuple_CheckExact(obj)) return vx::read_numbers<T, Fixed>(obj, {least, most, refuse_length, text.tuple}, out);
+    if (PyList_CheckExact(obj)) return vx::read_numbers<T, Fixed>(obj, {least, most, refuse_length, text.list}, out);
     if (!PySequence_Check(obj)) return 0;
     Ref items = Ref::steal(PySequence_Fast(obj, "expected sequence"));
     if (!items) return -1;
-    return vx::read_numbers(items.get(), vx::Shape{least, most, refuse_length, text.sequence, true}, out);
+    return vx::read_numbers<T, Fixed>(items.get(), {least, most, refuse_length, text.sequence, true}, out);
 }
 
 // The TypeError for an object of no accepted kind: the type's `__name__` (a str as it is,
@@ -87,7 +89,7 @@ Vector2 parse_vector2_like(PyObject* dest) noexcept {
     if (Py_IS_TYPE(dest, vx::Bound<VexlarVector2>::type)) [[likely]]
         return vx::as<VexlarVector2>(dest)->data;
     double v[2];
-    const Py_ssize_t n = read(dest, 2, 2, kVector2, v);
+    const Py_ssize_t n = read<double, 2>(dest, 2, 2, kVector2, v);
     if (n > 0) [[likely]]
         return {static_cast<float>(v[0]), static_cast<float>(v[1])};
     if (n == 0) refuse_type(dest, kVector2);
@@ -112,7 +114,7 @@ Rectangle parse_rect_like(PyObject* rect) noexcept {
     if (Py_IS_TYPE(rect, vx::Bound<VexlarRect>::type)) [[likely]]
         return vx::as<VexlarRect>(rect)->_raw;
     double r[4];
-    const Py_ssize_t n = read(rect, 4, 4, kRect, r);
+    const Py_ssize_t n = read<double, 4>(rect, 4, 4, kRect, r);
     if (n > 0) [[likely]]
         return {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3])};
     if (n == 0) refuse_type(rect, kRect);

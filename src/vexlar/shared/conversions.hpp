@@ -140,16 +140,33 @@ Py_ssize_t length_of(PyObject* seq, bool in_place = false) noexcept;   // -1 wit
 
 // Reads the numbers of a sequence in order, each held while it converts to T (double by the
 // float conversion, int by the int conversion), and hands each to `sink(i, value)` at once,
-// which returns 0 or -1 with an exception. The count read, or -1 with an exception.
-template <class T = double, class Sink>
-Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, Sink&& sink) noexcept {
+// which returns 0 or -1 with an exception. The count read, or -1 with an exception. With
+// `Fixed`, the shape's count is known when compiling (least == most == Fixed), and a caller that
+// inlines the reader keeps the numbers in registers.
+template <class T = double, Py_ssize_t Fixed = 0, class Sink>
+[[gnu::always_inline]] inline Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, Sink&& sink) noexcept {
+    // A tuple's items live as long as the tuple, which the caller holds: read in place.
+    if (shape.in_place ? PyTuple_Check(seq) : PyTuple_CheckExact(seq)) [[likely]] {
+        const Py_ssize_t length = PyTuple_GET_SIZE(seq);
+        if (length < shape.least || (shape.most && length > shape.most)) [[unlikely]] {
+            shape.refuse(shape, length);
+            return -1;
+        }
+        const Py_ssize_t count = Fixed ? Fixed : shape.most ? length : shape.least;
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            T value;
+            if (!from_python(PyTuple_GET_ITEM(seq, i), value) || sink(i, value) < 0) [[unlikely]]
+                return -1;
+        }
+        return count;
+    }
     const Py_ssize_t length = length_of(seq, shape.in_place);
     if (length < 0) return -1;
     if (length < shape.least || (shape.most && length > shape.most)) [[unlikely]] {
         shape.refuse(shape, length);
         return -1;
     }
-    const Py_ssize_t count = shape.most ? length : shape.least;
+    const Py_ssize_t count = Fixed ? Fixed : shape.most ? length : shape.least;
     for (Py_ssize_t i = 0; i < count; ++i) {
         Ref item = item_at(seq, i, shape.in_place);
         if (!item) [[unlikely]] {
@@ -163,9 +180,9 @@ Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, Sink&& sink) noexcept
 }
 
 // The same into an array with room for the most items.
-template <class T>
-inline Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, T* out) noexcept {
-    return read_numbers<T>(seq, shape, [out](Py_ssize_t i, T v) noexcept {
+template <class T, Py_ssize_t Fixed = 0>
+[[gnu::always_inline]] inline Py_ssize_t read_numbers(PyObject* seq, const Shape& shape, T* out) noexcept {
+    return read_numbers<T, Fixed>(seq, shape, [out](Py_ssize_t i, T v) noexcept {
         out[i] = v;
         return 0;
     });
