@@ -85,9 +85,9 @@ void refuse_type(PyObject* obj, const Messages& text) noexcept {
 // The parsers
 //------------------------------------------------------------------------------------------
 
-Vector2 parse_vector2_like(PyObject* dest) noexcept {
-    if (Py_IS_TYPE(dest, vx::Bound<VexlarVector2>::type)) [[likely]]
-        return vx::as<VexlarVector2>(dest)->data;
+// Each parser takes its own type in a few instructions and leaves the rest to a function of its
+// own, so that the common case sets up no stack frame.
+[[gnu::noinline]] Vector2 vector2_from(PyObject* dest) noexcept {
     double v[2];
     const Py_ssize_t n = read<double, 2>(dest, 2, 2, kVector2, v);
     if (n > 0) [[likely]]
@@ -96,12 +96,16 @@ Vector2 parse_vector2_like(PyObject* dest) noexcept {
     return vx::fail<Vector2>("parse_vector2_like");
 }
 
+Vector2 parse_vector2_like(PyObject* dest) noexcept {
+    if (Py_IS_TYPE(dest, vx::Bound<VexlarVector2>::type)) [[likely]]
+        return vx::as<VexlarVector2>(dest)->data;
+    return vector2_from(dest);
+}
+
 // Every channel is converted before any is clamped.
 inline unsigned char clamp(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-Color parse_color_like(PyObject* color) noexcept {
-    if (Py_IS_TYPE(color, vx::Bound<VexlarColor>::type)) [[likely]]
-        return vx::as<VexlarColor>(color)->_raw;
+[[gnu::noinline]] Color color_from(PyObject* color) noexcept {
     int c[4] = {0, 0, 0, 255};
     const Py_ssize_t n = read(color, 3, 4, kColor, c);
     if (n > 0) [[likely]]
@@ -110,15 +114,25 @@ Color parse_color_like(PyObject* color) noexcept {
     return vx::fail<Color>("parse_color_like");
 }
 
-Rectangle parse_rect_like(PyObject* rect) noexcept {
-    if (Py_IS_TYPE(rect, vx::Bound<VexlarRect>::type)) [[likely]]
-        return vx::as<VexlarRect>(rect)->_raw;
+Color parse_color_like(PyObject* color) noexcept {
+    if (Py_IS_TYPE(color, vx::Bound<VexlarColor>::type)) [[likely]]
+        return vx::as<VexlarColor>(color)->_raw;
+    return color_from(color);
+}
+
+[[gnu::noinline]] Rectangle rect_from(PyObject* rect) noexcept {
     double r[4];
     const Py_ssize_t n = read<double, 4>(rect, 4, 4, kRect, r);
     if (n > 0) [[likely]]
         return {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3])};
     if (n == 0) refuse_type(rect, kRect);
     return vx::fail<Rectangle>("parse_rect_like");
+}
+
+Rectangle parse_rect_like(PyObject* rect) noexcept {
+    if (Py_IS_TYPE(rect, vx::Bound<VexlarRect>::type)) [[likely]]
+        return vx::as<VexlarRect>(rect)->_raw;
+    return rect_from(rect);
 }
 
 // The signatures checked against the header every native caller compiles with.

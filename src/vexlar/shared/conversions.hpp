@@ -54,6 +54,27 @@ inline int to_int32(PyObject* o) noexcept {
 // slice is the interpreter's TypeError, an int beyond the machine range its OverflowError).
 inline Py_ssize_t to_index(PyObject* key) noexcept { return PyNumber_AsSsize_t(key, PyExc_OverflowError); }
 
+// An exact float or a compact int, read without running any code; false for anything else.
+template <class T>
+inline bool plain_number(PyObject* o, T& out) noexcept {
+    if (PyFloat_CheckExact(o)) {
+        if constexpr (std::is_same_v<T, int>) return false;   // the int conversion truncates through __int__
+        else out = static_cast<T>(PyFloat_AS_DOUBLE(o));
+        return true;
+    }
+    if (PyLong_CheckExact(o) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o))) {
+        const Py_ssize_t v = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(o));
+        if constexpr (std::is_same_v<T, int>) {
+            if (v != static_cast<int>(v)) return false;
+            out = static_cast<int>(v);
+        } else {
+            out = static_cast<T>(static_cast<double>(v));
+        }
+        return true;
+    }
+    return false;
+}
+
 // Python object to the C number type T (double, float rounded once from the double, or int);
 // false with the exception pending on failure.
 template <class T>
@@ -156,6 +177,31 @@ template <class T = double, Py_ssize_t Fixed = 0, class Sink>
         for (Py_ssize_t i = 0; i < count; ++i) {
             T value;
             if (!from_python(PyTuple_GET_ITEM(seq, i), value) || sink(i, value) < 0) [[unlikely]]
+                return -1;
+        }
+        return count;
+    }
+    // A list may change while a conversion runs Python code, or in another thread when the
+    // global lock is off: each item is taken as a strong reference (PyList_GetItemRef), and a
+    // list that has shrunk meanwhile raises the shape error.
+    if (shape.in_place ? PyList_Check(seq) : PyList_CheckExact(seq)) {
+        const Py_ssize_t length = PyList_GET_SIZE(seq);
+        if (length < shape.least || (shape.most && length > shape.most)) [[unlikely]] {
+            shape.refuse(shape, length);
+            return -1;
+        }
+        const Py_ssize_t count = Fixed ? Fixed : shape.most ? length : shape.least;
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            Ref item = Ref::steal(PyList_GetItemRef(seq, i));
+            if (!item) [[unlikely]] {
+                if (PyErr_ExceptionMatches(PyExc_IndexError)) {
+                    PyErr_Clear();
+                    shape.refuse(shape, PyList_GET_SIZE(seq));
+                }
+                return -1;
+            }
+            T value;
+            if (!from_python(item.get(), value) || sink(i, value) < 0) [[unlikely]]
                 return -1;
         }
         return count;
