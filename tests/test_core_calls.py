@@ -611,14 +611,27 @@ def test_a_title_raylib_cannot_take_is_reported_not_raised_and_still_kept(calls,
 
 
 def test_close_and_focus_make_their_one_call_each_time(calls):
+    # raylib 6.0 crashes in a CloseWindow() without a window, so a second close() only asks.
     run = calls(opened("""
         for name in ("close", "close again", "focus", "focus again"):
             step(name)
             print(repr(getattr(w, name.split()[0])()))
     """))
-    assert run.steps["close"] == run.steps["close again"] == ["CloseWindow"]
+    assert run.steps["close"] == ["IsWindowReady", "CloseWindow"]
+    assert run.steps["close again"] == ["IsWindowReady"]
     assert run.steps["focus"] == run.steps["focus again"] == ["SetWindowFocused"]
     assert run.out == ["None"] * 4
+
+
+@pytest.mark.parametrize("ready", [0, 1])
+def test_close_reaches_raylib_only_with_a_window(calls, ready):
+    # raylib 6.0 crashes when it draws or closes without a window: the slots only ask then.
+    run = calls("""
+        w = Window.__new__(Window)
+        step("close")
+        w.close()
+    """, ready=ready)
+    assert run.steps["close"] == ["IsWindowReady"] + (["CloseWindow"] if ready else [])
 
 
 def test_a_window_object_going_away_leaves_the_window_open(calls):
@@ -676,12 +689,12 @@ SLOT_CALLS = {
     "get_render_height": (I, [], [], ["GetRenderHeight"], "4444"),
     "get_position": (O, [], [], ["GetWindowPosition"], "Vector2 12.5 -3.25"),
     "get_DPI_scale": (O, [], [], ["GetWindowScaleDPI"], "Vector2 1.5 2.0"),
-    "begin_drawing": ("None", [], [], ["BeginDrawing"], "None"),
-    "end_drawing": ("None", [], [], ["EndDrawing"], "None"),
+    "begin_drawing": ("None", [], [], ["IsWindowReady", "BeginDrawing"], "None"),
+    "end_drawing": ("None", [], [], ["IsWindowReady", "EndDrawing"], "None"),
     "is_state": (I, [I, I], ["64"], ["IsWindowState 64"], "1"),
     "set_state": ("None", [I, I], ["-1"], ["SetWindowState 4294967295"], "None"),
     "clear_state": ("None", [I, I], ["66"], ["ClearWindowState 66"], "None"),
-    "close": ("None", [I], [], ["CloseWindow"], "None"),
+    "close": ("None", [I], [], ["IsWindowReady", "CloseWindow"], "None"),
     "focus": ("None", [I], [], ["SetWindowFocused"], "None"),
 }
 

@@ -108,14 +108,22 @@ Vector2Obj* Window_get_DPI_scale(Win*) noexcept {
     return v ? v : vx::fail("Window.get_DPI_scale");
 }
 
-void Window_begin_drawing(Win*) noexcept { BeginDrawing(); }
-void Window_end_drawing(Win*) noexcept { EndDrawing(); }
+// raylib 6.0 crashes when it draws or closes without a window (it calls into a window system
+// that is gone), so these calls do nothing then.
+void Window_begin_drawing(Win*) noexcept {
+    if (IsWindowReady()) BeginDrawing();
+}
+void Window_end_drawing(Win*) noexcept {
+    if (IsWindowReady()) EndDrawing();
+}
 
 // Bodies of the overridable slots and their Python-level methods.
 Truth is_state(Win*, int flag) noexcept { return {IsWindowState(static_cast<unsigned int>(flag)) ? 1 : 0}; }
 void set_state(Win*, int flags) noexcept { SetWindowState(static_cast<unsigned int>(flags)); }
 void clear_state(Win*, int flags) noexcept { ClearWindowState(static_cast<unsigned int>(flags)); }
-void close(Win*) noexcept { CloseWindow(); }
+void close(Win*) noexcept {
+    if (IsWindowReady()) CloseWindow();   // a second CloseWindow() crashes raylib 6.0
+}
 void focus(Win*) noexcept { SetWindowFocused(); }
 
 //------------------------------------------------------------------------------------------
