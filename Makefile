@@ -51,6 +51,7 @@ demo: install
 
 bench: install
 	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/run.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) bench/run.py; fi
+	$(VPY) bench/parsers.py
 
 clean:
 	rm -rf build $(STAMPS) $(VENV)
