@@ -1,14 +1,19 @@
 """Helpers the test files share: single-precision reference values, exact messages, stand-in
 arguments, traceback entries, access to the published C method tables, reference-count checks and
 the rules every type of the package follows."""
+import ast
 import ctypes
 import gc
 import math
 import re
+import signal
 import struct
+import subprocess
 import sys
+import textwrap
 import threading
 import weakref
+from pathlib import Path
 from typing import NamedTuple
 
 import pytest
@@ -340,6 +345,24 @@ class Vector4Object(ctypes.Structure):
                 ("x", ctypes.c_double), ("y", ctypes.c_double), ("z", ctypes.c_double), ("w", ctypes.c_double)]
 
 
+class WindowObject(ctypes.Structure):
+    """A Window instance as native code sees it: header, table pointer, the three size objects,
+    the title, the flags and the opacity."""
+
+    _fields_ = [("header", ctypes.c_byte * HEADER), ("vtab", ctypes.c_void_p),
+                ("size", ctypes.c_void_p), ("min_size", ctypes.c_void_p), ("max_size", ctypes.c_void_p),
+                ("title", ctypes.c_void_p), ("flags", ctypes.c_int), ("opacity", ctypes.c_double)]
+
+
+def window_fields(w):
+    """The stored fields of Window `w`, read where native code reads them, without asking raylib:
+    (size, min_size, max_size, title, flags, opacity)."""
+    record = WindowObject.from_address(id(w))
+    objects = [ctypes.cast(getattr(record, name), ctypes.py_object).value
+               for name in ("size", "min_size", "max_size", "title")]
+    return (*objects, record.flags, record.opacity)
+
+
 # ---------------------------------------------------------------------- reference counts
 
 
@@ -472,3 +495,68 @@ def run_threads(worker, n):
         t.start()
     for t in threads:
         t.join()
+
+
+# ------------------------------------------------------------------------- child interpreters
+
+TESTS_DIR = str(Path(__file__).resolve().parent)
+REPORT = "@report "
+
+# Runs first in every child: the expected warning of loading the package silenced (any other is an
+# error), the test helpers importable, and report() for what the child hands back. raylib writes
+# its log to the same stdout, so the reports are marked lines.
+CHILD_PRELUDE = f"""
+import sys, warnings
+warnings.filterwarnings("ignore", message="The global interpreter lock", category=RuntimeWarning)
+sys.path.insert(0, {TESTS_DIR!r})
+
+def report(*values):
+    print({REPORT!r} + repr(values[0] if len(values) == 1 else values), flush=True)
+"""
+
+# What a child that drives the window needs: the module, the table as native callers index it, the
+# raylib the module loaded (for its own answers and a quiet log) and a way to run frames, in which
+# raylib polls the window system.
+WINDOW_SETUP = """
+import ctypes, gc
+from vexlar.core.core import Window, WindowFlags
+from vexlar.vector2.vector2 import Vector2
+from header import table_structure
+from support import method_table, window_fields
+
+vt = method_table(Window, table_structure("Window"))
+raylib = ctypes.CDLL("libraylib.so.600")
+raylib.SetTraceLogLevel(5)          # errors only
+
+class RaylibVector2(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_float), ("y", ctypes.c_float)]
+
+for name in ("IsWindowReady", "IsWindowFullscreen", "IsWindowHidden", "IsWindowMaximized", "IsWindowMinimized",
+             "IsWindowFocused", "IsWindowResized", "IsWindowState", "WindowShouldClose"):
+    getattr(raylib, name).restype = ctypes.c_bool
+raylib.GetWindowPosition.restype = raylib.GetWindowScaleDPI.restype = RaylibVector2
+raylib.GetWindowHandle.restype = ctypes.c_void_p
+
+def frames(w, n=3):
+    for _ in range(n):
+        vt.begin_drawing(w)
+        vt.end_drawing(w)
+
+def xy(v):
+    return (v.x, v.y)
+"""
+
+
+def run_child(*parts, window=False, timeout=120):
+    """Run code in a new interpreter (after WINDOW_SETUP when `window`) and return the values it
+    reported, in order. A child that does not finish cleanly, crashes included, fails the test with
+    its output."""
+    code = CHILD_PRELUDE + (WINDOW_SETUP if window else "") + "".join(textwrap.dedent(p) for p in parts)
+    proc = subprocess.run([sys.executable, "-W", "error", "-c", code], capture_output=True, text=True,
+                          timeout=timeout)
+    if proc.returncode != 0:
+        how = (f"killed by {signal.Signals(-proc.returncode).name}" if proc.returncode < 0
+               else f"exit status {proc.returncode}")
+        pytest.fail(f"the child ended with {how}\nstdout:\n{proc.stdout[-4000:]}\nstderr:\n{proc.stderr[-4000:]}",
+                    pytrace=False)
+    return [ast.literal_eval(line[len(REPORT):]) for line in proc.stdout.splitlines() if line.startswith(REPORT)]
