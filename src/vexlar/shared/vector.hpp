@@ -122,6 +122,10 @@ struct Vector {
     //--------------------------------------------------------------------------------------
 
     static bool is_vec(PyObject* o) noexcept { return PyObject_TypeCheck(o, Bound<Obj>::type); }
+    // Component i in place; nullptr beyond the last.
+    static T* component(Obj* self, Py_ssize_t i) noexcept {
+        return i >= 0 && i < N ? reinterpret_cast<T*>(&self->data) + i : nullptr;
+    }
     static Obj* as_vec(PyObject* o) noexcept { return vx::as<Obj>(o); }
 
     // A new vector through the type's allocator, without __init__; nullptr with MemoryError.
@@ -260,11 +264,10 @@ struct Vector {
     static constexpr const char* component_names[4] = {"x", "y", "z", "w"};
     static inline Name attribute_names[4] = {Name{"x"}, Name{"y"}, Name{"z"}, Name{"w"}};
 
-    // Stores `value` (converted) as component i; -1 with the exception.
+    // Stores `value` (converted) as component i, by itself: a whole-record reload after each
+    // single store would miss store forwarding. -1 with the exception.
     static int store_component(Obj* self, int i, double value) noexcept {
-        A a = load(self);
-        a[i] = narrow(value);
-        store(self, a);
+        *component(self, i) = narrow(value);
         return 0;
     }
     static int store_component(Obj* self, int i, PyObject* value) noexcept {
@@ -465,10 +468,7 @@ struct Vector {
     static PyObject* nb_inplace_multiply(PyObject* a, PyObject* b) noexcept { return inplace<_imul>(a, b, "__imul__"); }
     static PyObject* nb_negative(PyObject* a) noexcept { return py(make_traced(neg(load(as_vec(a))), "__neg__")); }
 
-    // Items: the components, in order.
-    static T* component(Obj* self, Py_ssize_t i) noexcept {
-        return i >= 0 && i < N ? reinterpret_cast<T*>(&self->data) + i : nullptr;
-    }
+    // Items: the components, in order (component() is declared with the creation helpers).
     static constexpr char out_of_range[] = "Vector index out of range";
     using ItemProtocol = Items<Obj, N, component, out_of_range>;
 

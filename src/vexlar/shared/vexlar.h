@@ -341,6 +341,46 @@ typedef Vector2 (*VexlarParseVector2Like)(PyObject *obj);
 typedef Color (*VexlarParseColorLike)(PyObject *obj);
 typedef Rectangle (*VexlarParseRectLike)(PyObject *obj);
 
+/* Any function pointer, as a capsule hands it out: cast it to the parser's own type. */
+typedef void (*VexlarFunction)(void);
+
+/* The parser `name` of vexlar.parser.parser, asked for under `signature` (one of the
+ * VEXLAR_PARSE_*_SIGNATURE texts). Call with the interpreter attached; fetch once and keep the
+ * pointer, which stays valid for the process. NULL with an exception pending on failure: the
+ * import's error, ImportError for a name the module does not export, the capsule's ValueError
+ * for another signature. */
+static inline VexlarFunction vexlar_import_parser(const char *name, const char *signature) {
+    PyObject *module = PyImport_ImportModule("vexlar.parser.parser");
+    if (module == NULL) return NULL;                              // the import's exception
+    PyObject *capi = PyObject_GetAttrString(module, "__pyx_capi__");
+    Py_DECREF(module);
+    if (capi == NULL) return NULL;                                // AttributeError
+    PyObject *capsule = NULL;
+    const int found = PyDict_Check(capi) ? PyDict_GetItemStringRef(capi, name, &capsule) : 0;
+    Py_DECREF(capi);
+    if (found < 0) return NULL;                                   // the lookup's exception
+    if (found == 0) {
+        PyErr_Format(PyExc_ImportError, "vexlar.parser.parser does not export expected C function %.200s", name);
+        return NULL;
+    }
+    // a capsule holds an object pointer; the union turns it into a function pointer in ISO C
+    union { void *object; VexlarFunction function; } pointer;
+    pointer.object = PyCapsule_GetPointer(capsule, signature);   // ValueError unless named `signature`
+    Py_DECREF(capsule);
+    return pointer.function;
+}
+
+/* The three parsers, each under its own signature; NULL with an exception pending on failure. */
+static inline VexlarParseVector2Like vexlar_import_parse_vector2_like(void) {
+    return (VexlarParseVector2Like)vexlar_import_parser("parse_vector2_like", VEXLAR_PARSE_VECTOR2_LIKE_SIGNATURE);
+}
+static inline VexlarParseColorLike vexlar_import_parse_color_like(void) {
+    return (VexlarParseColorLike)vexlar_import_parser("parse_color_like", VEXLAR_PARSE_COLOR_LIKE_SIGNATURE);
+}
+static inline VexlarParseRectLike vexlar_import_parse_rect_like(void) {
+    return (VexlarParseRectLike)vexlar_import_parser("parse_rect_like", VEXLAR_PARSE_RECT_LIKE_SIGNATURE);
+}
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif
