@@ -24,7 +24,7 @@ STAMPS := .stamps
 SOURCES := $(shell find src -type f -not -name '*.pyc' 2>/dev/null) CMakeLists.txt pyproject.toml
 PYTEST_ARGS ?=
 
-.PHONY: toolchain venv install test demo bench clean
+.PHONY: toolchain venv install test demo bench check-asan clean
 
 toolchain:
 	@$(BOOTSTRAP)
@@ -53,5 +53,23 @@ bench: install
 	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/run.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) bench/run.py; fi
 	$(VPY) bench/parsers.py
 
+# The same package built with AddressSanitizer and UndefinedBehaviorSanitizer into its own build
+# folder and venv, and the whole suite (stress tests included) run under it. The interpreter is not
+# instrumented, so the runtimes are preloaded, and leak detection is off: the interpreter keeps
+# much of what it allocates until exit.
+ASAN_VENV := .venv-asan
+ASAN_RUNTIMES = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
+$(STAMPS)/venv-asan: requirements-dev.txt | toolchain
+	@mkdir -p $(STAMPS)
+	"$(PYTHON)" -m venv --clear $(ASAN_VENV)
+	$(ASAN_VENV)/bin/python -m pip install -q -r requirements-dev.txt
+	@touch $@
+
+check-asan: $(STAMPS)/venv-asan
+	$(ASAN_VENV)/bin/python -m pip install -q --no-build-isolation --no-deps \
+	  -C build-dir=build/asan -C cmake.define.VEXLAR_SANITIZE=ON -C cmake.build-type=RelWithDebInfo .
+	LD_PRELOAD="$(ASAN_RUNTIMES)" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(ASAN_VENV)/bin/python -m pytest $(PYTEST_ARGS)
+
 clean:
-	rm -rf build $(STAMPS) $(VENV)
+	rm -rf build $(STAMPS) $(VENV) $(ASAN_VENV)

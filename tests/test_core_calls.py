@@ -147,7 +147,8 @@ def recorder(tmp_path_factory):
 def _run_child(recorder, log, code, quiet, values):
     env = {key: value for key, value in os.environ.items()
            if not key.startswith("RECORDER_") and key not in ("WAYLAND_DISPLAY", "PYTHONWARNINGS")}
-    env.update(LD_PRELOAD=" ".join(filter(None, [str(recorder), os.environ.get("LD_PRELOAD")])),
+    # A sanitizer runtime that the run preloads must stay first.
+    env.update(LD_PRELOAD=" ".join(filter(None, [os.environ.get("LD_PRELOAD"), str(recorder)])),
                RECORDER_LOG=str(log), DISPLAY=NO_DISPLAY, PYTHONIOENCODING="utf-8", **reported(values))
     log.write_bytes(b"")
     proc = subprocess.run([sys.executable, "-W", "error", "-c", PRELUDE + textwrap.dedent(code)],

@@ -3,6 +3,8 @@
 // wraps. Python subclasses are allowed: `fade` and `to_int` then honour their overrides.
 #include <raylib.h>   // ColorTint, ColorToInt, ColorIsEqual (and the Color record)
 
+#include <utility>   // std::exchange
+
 #include "vexlar/shared/framework.hpp"
 
 namespace {
@@ -164,19 +166,22 @@ PyObject* Color_iter(PyObject* self) noexcept {
     return vx::py(it);
 }
 
+// One step under the iterator's critical section: two threads sharing an iterator (with the
+// global lock off) must not both end the walk and release the colour twice.
 PyObject* ColorIterator_next(PyObject* self) noexcept {
     ColorIterator* it = vx::as<ColorIterator>(self);
-    if (!it->color) return nullptr;
-    if (it->next == 4) {
-        Py_CLEAR(it->color);
-        return nullptr;
-    }
-    const int value = channel(as_color(it->color), it->next++);
-    return PyLong_FromLong(value);
+    int value = -1;
+    PyObject* done = nullptr;
+    Py_BEGIN_CRITICAL_SECTION(self);
+    if (it->color && it->next == 4) done = std::exchange(it->color, nullptr);
+    else if (it->color) value = channel(as_color(it->color), it->next++);
+    Py_END_CRITICAL_SECTION();
+    Py_XDECREF(done);
+    return value < 0 ? nullptr : PyLong_FromLong(value);
 }
 
 PyObject* ColorIterator_close(PyObject* self, PyObject*) noexcept {
-    IteratorFields::clear(self);
+    vx::store_field(self, vx::as<ColorIterator>(self)->color, nullptr);
     Py_RETURN_NONE;
 }
 

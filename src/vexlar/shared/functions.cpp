@@ -198,6 +198,14 @@ int ConstructorBase::prepare_all() noexcept {
 PyObject* the_empty_tuple() noexcept { return the_module.empty_tuple; }
 
 int ConstructorBase::init(PyObject* self, PyObject* args, PyObject* kwds, const char* type_name) const noexcept {
+    // The matched values are borrowed from the keyword dict until the body has run, and a dict
+    // handed over as `**d` is the caller's own, which another thread may change meanwhile (with
+    // the global lock off): match against a private copy.
+    Ref own_kwds;
+    if (kwds && PyDict_GET_SIZE(kwds)) {
+        if (!(own_kwds = Ref::steal(PyDict_Copy(kwds)))) return fail({type_name, "__init__"}, -1);
+        kwds = own_kwds.get();
+    }
     PyObject* scratch[kMaxParams];
     PyObject* const* values = match(sig_, args, kwds, scratch);
     if (!values || !def_.body(self, values, PyTuple_GET_SIZE(args))) return fail({type_name, "__init__"}, -1);
