@@ -805,7 +805,8 @@ def test_releasing_windows_leaves_raylibs_window_open(display):
         frames(w)
         del w                                   # the last reference
         report(vt.is_ready(probe), probe.width)
-        probe.close()
+        # A second window while the first is open: raylib makes it current. (Closing the first
+        # and opening again needs a display that re-creates GL contexts, which a bare root lacks.)
         a = Linked(330, 210, 'cycle')
         a.other = a
         frames(a)
