@@ -201,8 +201,9 @@ int ConstructorBase::init(PyObject* self, PyObject* args, PyObject* kwds, const 
     // The matched values are borrowed from the keyword dict until the body has run, and a dict
     // handed over as `**d` is the caller's own, which another thread may change meanwhile (with
     // the global lock off): match against a private copy.
+    // Copied whatever its size: a size read from a dict another thread changes is stale at once.
     Ref own_kwds;
-    if (kwds && PyDict_GET_SIZE(kwds)) {
+    if (kwds) {
         if (!(own_kwds = Ref::steal(PyDict_Copy(kwds)))) return fail({type_name, "__init__"}, -1);
         kwds = own_kwds.get();
     }
