@@ -40,9 +40,11 @@ LOOPS = 2000    # measured calls of each case
 # Blocks that may appear over a measured loop without any call leaking, beyond what the
 # measuring itself allocates (which the empty loop measures). The interpreter may settle an
 # object into one of its caches (a type's attribute cache entry, a freelist's page) on any call;
-# that happens at most once or twice per loop, and in practice not at all: every case of this
-# file measures 0 here. A call that leaks even one block per call gives LOOPS.
-SLACK = 2
+# that happens a few times per loop at most, and in an ordinary build not at all: every case of
+# this file measures 0 there. Under the sanitizers the interpreter's allocator settles a few
+# blocks more (3 over a loop seen). A call that leaks even one block per call gives LOOPS, far
+# above this.
+SLACK = 8
 
 VALUES = (1.5, -2.25, 3.125, 0.5)
 
