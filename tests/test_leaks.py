@@ -172,7 +172,14 @@ def leaks(cases, loops=LOOPS, warmup=WARMUP):
     found = []
     for case in cases:
         found += findings(measure([case], loops, warmup), loops, case.label)
-    return found or findings(measured, loops)
+    if found or measured.changed:
+        return found or findings(measured, loops)
+    # Blocks that no single case keeps: a leak grows with the number of calls, blocks the
+    # interpreter settles now and then (seen under the sanitizer build) do not.
+    twice = measure(cases, 2 * loops, warmup)
+    if twice.blocks - overhead() > max(SLACK, 1.5 * (measured.blocks - overhead())) or twice.changed:
+        return findings(twice, 2 * loops)
+    return []
 
 
 # ============================================================================= stand-in arguments
