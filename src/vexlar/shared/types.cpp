@@ -68,6 +68,14 @@ Ref lookup(PyObject* owner, const char* name) noexcept {
     return Ref::steal(r);
 }
 
+// The dictionary's item under `key` as a strong reference, or empty (with an exception only if
+// the lookup failed).
+Ref item_of(PyObject* dict, const char* key) noexcept {
+    PyObject* r = nullptr;
+    PyDict_GetItemStringRef(dict, key, &r);
+    return Ref::steal(r);
+}
+
 // Moves the guard methods to __reduce__ / __setstate__ unless the type pickles some other way.
 int move_guards(PyTypeObject* type) noexcept {
     PyObject* t = py(type);
@@ -79,16 +87,18 @@ int move_guards(PyTypeObject* type) noexcept {
     if (getstate.get() != object_getstate.get() || reduce_ex.get() != object_reduce_ex.get()) return 0;
     Ref reduce = lookup(t, "__reduce__"), object_reduce = lookup(object, "__reduce__");
     if (PyErr_Occurred()) return -1;
-    PyObject* guard_reduce = PyDict_GetItemString(dict, "__reduce_guard__");
-    if (reduce.get() != object_reduce.get() && !(guard_reduce && reduce.get() == guard_reduce)) return 0;
-    if (!guard_reduce || PyDict_SetItemString(dict, "__reduce__", guard_reduce) < 0 ||
+    Ref guard_reduce = item_of(dict, "__reduce_guard__");
+    if (PyErr_Occurred()) return -1;
+    if (reduce.get() != object_reduce.get() && !(guard_reduce && reduce.get() == guard_reduce.get())) return 0;
+    if (!guard_reduce || PyDict_SetItemString(dict, "__reduce__", guard_reduce.get()) < 0 ||
         PyDict_DelItemString(dict, "__reduce_guard__") < 0)
         return -1;
     Ref setstate = lookup(t, "__setstate__");
     if (PyErr_Occurred()) return -1;
-    PyObject* guard_setstate = PyDict_GetItemString(dict, "__setstate_guard__");
-    if (!setstate || (guard_setstate && setstate.get() == guard_setstate)) {
-        if (!guard_setstate || PyDict_SetItemString(dict, "__setstate__", guard_setstate) < 0 ||
+    Ref guard_setstate = item_of(dict, "__setstate_guard__");
+    if (PyErr_Occurred()) return -1;
+    if (!setstate || (guard_setstate && setstate.get() == guard_setstate.get())) {
+        if (!guard_setstate || PyDict_SetItemString(dict, "__setstate__", guard_setstate.get()) < 0 ||
             PyDict_DelItemString(dict, "__setstate_guard__") < 0)
             return -1;
     }
