@@ -150,3 +150,55 @@ def display():
             proc.wait(10)
         except subprocess.TimeoutExpired:
             proc.kill()
+
+
+# ------------------------------------------------------------------ the parsers' native caller
+
+# The caller a native consumer writes: the record kept, then the interpreter asked whether an
+# exception is pending. The exception stays pending, so the ctypes call (with the lock held)
+# raises it afterwards, and the record written through `out` can still be read.
+PARSER_CALLER = r"""
+typedef struct _object PyObject;
+PyObject *PyErr_Occurred(void);
+
+typedef struct { float x, y; } Vector2;
+typedef struct { unsigned char r, g, b, a; } Color;
+typedef struct { float x, y, width, height; } Rectangle;
+
+#define CALLERS(Record, kind)                                                              \
+    int call_##kind(Record (*parse)(PyObject *), PyObject *o, Record *out)                 \
+    {                                                                                      \
+        *out = parse(o);                                                                   \
+        return PyErr_Occurred() != 0;                                                      \
+    }                                                                                      \
+    /* n calls in a row; stops at the first failure, leaving it pending */                 \
+    long loop_##kind(Record (*parse)(PyObject *), PyObject *o, long n)                     \
+    {                                                                                      \
+        volatile Record sink;                                                              \
+        for (long i = 0; i < n; ++i) {                                                     \
+            sink = parse(o);                                                               \
+            if (PyErr_Occurred()) return i;                                                \
+        }                                                                                  \
+        (void)sink;                                                                        \
+        return n;                                                                          \
+    }
+
+CALLERS(Vector2, vector2)
+CALLERS(Color, color)
+CALLERS(Rectangle, rect)
+"""
+
+
+@pytest.fixture(scope="session")
+def parser_caller(tmp_path_factory):
+    """The native caller of the three parsers (call_<kind>, loop_<kind>), built once."""
+    compiler = shutil.which("cc")
+    if compiler is None:
+        pytest.skip("no C compiler to build the native caller")
+    folder = tmp_path_factory.mktemp("parser_caller")
+    source, library = folder / "caller.c", folder / "caller.so"
+    source.write_text(PARSER_CALLER)
+    proc = subprocess.run([compiler, "-shared", "-fPIC", "-O1", "-Wall", "-Wextra", "-Werror", "-o", str(library),
+                           str(source)], capture_output=True, text=True)
+    assert proc.returncode == 0, proc.stderr
+    return ctypes.CDLL(str(library))

@@ -14,9 +14,7 @@ import ctypes
 import math
 import operator
 import os
-import shutil
 import struct
-import subprocess
 import warnings
 from decimal import Decimal
 from fractions import Fraction
@@ -1775,26 +1773,6 @@ def test_palette_entries_take_only_colours(name, value):
 
 # -------------------------------------------------------------------------------------- parsers
 
-CALLER = r"""
-typedef struct _object PyObject;
-PyObject *PyErr_Occurred(void);
-typedef struct { float x, y; } Vector2;
-typedef struct { unsigned char r, g, b, a; } Color;
-typedef struct { float x, y, width, height; } Rectangle;
-
-#define CALLER(Record, kind)                                                  \
-    int call_##kind(Record (*parse)(PyObject *), PyObject *o, Record *out)    \
-    {                                                                         \
-        *out = parse(o);                                                      \
-        return PyErr_Occurred() != 0;                                         \
-    }
-
-CALLER(Vector2, vector2)
-CALLER(Color, color)
-CALLER(Rectangle, rect)
-"""
-
-
 class ParserKind(NamedTuple):
     key: str
     signature: bytes
@@ -1811,18 +1789,11 @@ PARSERS = {
 
 
 @pytest.fixture(scope="module")
-def parse(tmp_path_factory):
+def parse(parser_caller):
     """parse(kind, obj) -> (exception left pending or None, the record's fields), called as a
     native caller calls the function from its capsule: the record is kept even when the call
     fails."""
-    compiler = shutil.which("cc")
-    if compiler is None:
-        pytest.skip("no C compiler to build the native caller")
-    folder = tmp_path_factory.mktemp("property_caller")
-    source, library = folder / "caller.c", folder / "caller.so"
-    source.write_text(CALLER)
-    subprocess.run([compiler, "-shared", "-fPIC", "-O1", "-o", str(library), str(source)], check=True)
-    lib = ctypes.CDLL(str(library))
+    lib = parser_caller
     calls = {}
     for kind, p in PARSERS.items():
         size = struct.calcsize(p.layout)
