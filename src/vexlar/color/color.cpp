@@ -25,7 +25,7 @@ constexpr char kPickling[] =
 //------------------------------------------------------------------------------------------
 
 inline Col* as_color(PyObject* o) noexcept { return vx::as<Col>(o); }
-inline unsigned char clamp(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
+using vx::clamp_channel;
 
 // A new Color of exactly this type holding `c`, without __init__; nullptr with MemoryError.
 Col* make(Color c) noexcept {
@@ -53,7 +53,7 @@ constexpr double kInverse255 = 1.0 / 255.0;
 inline unsigned char from_unit(double v) noexcept {
     const double scaled = 255.0 * v;
     if (!vx::is_finite(scaled) || scaled <= -2147483649.0 || scaled >= 2147483648.0) return 0;
-    return clamp(static_cast<int>(scaled));
+    return clamp_channel(static_cast<int>(scaled));
 }
 
 //------------------------------------------------------------------------------------------
@@ -61,7 +61,7 @@ inline unsigned char from_unit(double v) noexcept {
 //------------------------------------------------------------------------------------------
 
 Col* Color_new(int r, int g, int b, int a) noexcept {
-    Col* c = make({clamp(r), clamp(g), clamp(b), clamp(a)});
+    Col* c = make({clamp_channel(r), clamp_channel(g), clamp_channel(b), clamp_channel(a)});
     return c ? c : vx::fail("Color.new");
 }
 
@@ -100,7 +100,7 @@ int Color_init(Col* self, PyObject* r, PyObject* g, PyObject* b, PyObject* a) no
     for (int i = 0; i < 4; ++i) {
         const int v = vx::to_int32(values[i]);
         if (vx::failed(v)) return -1;
-        c[i] = clamp(v);
+        c[i] = clamp_channel(v);
     }
     self->_raw = {c[0], c[1], c[2], c[3]};
     return 0;
@@ -210,7 +210,7 @@ template <int I>
 int set_channel(Col* self, PyObject* value) noexcept {
     const int v = vx::to_int32(value);
     if (vx::failed(v)) return -1;
-    channel(self, I) = clamp(v);
+    channel(self, I) = clamp_channel(v);
     return 0;
 }
 

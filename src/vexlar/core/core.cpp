@@ -18,7 +18,9 @@ using Vector2Obj = VexlarVector2;
 
 extern PyTypeObject WindowType;
 
-vx::Name name_x{"x"}, name_y{"y"}, name_xy{"xy"};
+vx::Name& name_x = vx::component_names[0];
+vx::Name& name_y = vx::component_names[1];
+vx::Name name_xy{"xy"};
 
 //------------------------------------------------------------------------------------------
 // Messages

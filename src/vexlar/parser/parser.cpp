@@ -52,8 +52,6 @@ constexpr Messages kRect = {
 // Reading the numbers of a tuple, a list or another sequence
 //------------------------------------------------------------------------------------------
 
-void refuse_length(const vx::Shape& shape, Py_ssize_t) noexcept { vx::raise::value_error(shape.text); }
-
 // The numbers of `obj`, `least` to `most` of them (exactly `Fixed` when given), converted to T,
 // into `out`: an exact tuple or list in place (each list item held while it converts, the
 // list's length checked before each read), any other sequence through its materialised form,
@@ -62,12 +60,12 @@ void refuse_length(const vx::Shape& shape, Py_ssize_t) noexcept { vx::raise::val
 template <class T, Py_ssize_t Fixed = 0>
 [[gnu::always_inline]] inline Py_ssize_t read(PyObject* obj, Py_ssize_t least, Py_ssize_t most, const Messages& text,
                                               T* out) noexcept {
-    if (PyTuple_CheckExact(obj)) return vx::read_numbers<T, Fixed>(obj, {least, most, refuse_length, text.tuple}, out);
-    if (PyList_CheckExact(obj)) return vx::read_numbers<T, Fixed>(obj, {least, most, refuse_length, text.list}, out);
+    if (PyTuple_CheckExact(obj)) return vx::read_numbers<T, Fixed>(obj, {least, most, vx::refuse_with_text, text.tuple}, out);
+    if (PyList_CheckExact(obj)) return vx::read_numbers<T, Fixed>(obj, {least, most, vx::refuse_with_text, text.list}, out);
     if (!PySequence_Check(obj)) return 0;
     Ref items = Ref::steal(PySequence_Fast(obj, "expected sequence"));
     if (!items) return -1;
-    return vx::read_numbers<T, Fixed>(items.get(), {least, most, refuse_length, text.sequence, true}, out);
+    return vx::read_numbers<T, Fixed>(items.get(), {least, most, vx::refuse_with_text, text.sequence, true}, out);
 }
 
 // The TypeError for an object of no accepted kind: the type's `__name__` (a str as it is,
@@ -103,13 +101,13 @@ Vector2 parse_vector2_like(PyObject* dest) noexcept {
 }
 
 // Every channel is converted before any is clamped.
-inline unsigned char clamp(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
+using vx::clamp_channel;
 
 [[gnu::noinline]] Color color_from(PyObject* color) noexcept {
     int c[4] = {0, 0, 0, 255};
     const Py_ssize_t n = read(color, 3, 4, kColor, c);
     if (n > 0) [[likely]]
-        return {clamp(c[0]), clamp(c[1]), clamp(c[2]), clamp(c[3])};
+        return {clamp_channel(c[0]), clamp_channel(c[1]), clamp_channel(c[2]), clamp_channel(c[3])};
     if (n == 0) refuse_type(color, kColor);
     return vx::fail<Color>("parse_color_like");
 }

@@ -16,8 +16,7 @@ using Vector4Obj = VexlarVector4;
 
 extern PyTypeObject RectType;
 
-vx::Name name_x{"x"}, name_y{"y"}, name_z{"z"}, name_w{"w"};
-const vx::Name* const components[] = {&name_x, &name_y, &name_z, &name_w};
+using vx::component_names;
 
 //------------------------------------------------------------------------------------------
 // Messages
@@ -67,17 +66,15 @@ VexlarRect* make(Rectangle r) noexcept {
 // The first n of the attributes x, y, z, w of a vector, read and converted in that order.
 int read_attributes(PyObject* o, int n, double* out) noexcept {
     for (int i = 0; i < n; ++i) {
-        Ref v = Ref::steal(PyObject_GetAttr(o, components[i]->get()));
+        Ref v = Ref::steal(PyObject_GetAttr(o, component_names[i].get()));
         if (!v || vx::failed(out[i] = vx::to_double(v.get()))) return -1;
     }
     return 0;
 }
 
-void refuse_shape(const vx::Shape& shape, Py_ssize_t) noexcept { vx::raise::value_error(shape.text); }
-
 // A tuple or list (subclasses too) of exactly n numbers, converted to doubles in order.
 int read_items(PyObject* seq, Py_ssize_t n, double* out, const char* shape) noexcept {
-    return vx::read_numbers(seq, vx::Shape{n, n, refuse_shape, shape}, out) < 0 ? -1 : 0;
+    return vx::read_numbers(seq, vx::Shape{n, n, vx::refuse_with_text, shape}, out) < 0 ? -1 : 0;
 }
 
 // Two numbers from a Vector2, or from a tuple or list of length 2.
@@ -145,7 +142,7 @@ Truth rect_rect(VexlarRect* self, VexlarRect* other) noexcept {
 // of their argument afresh each time and compare with Python's operators.
 using Fetch = PyObject* (*)(PyObject* o, int k) noexcept;
 
-PyObject* attribute(PyObject* o, int k) noexcept { return PyObject_GetAttr(o, components[k]->get()); }
+PyObject* attribute(PyObject* o, int k) noexcept { return PyObject_GetAttr(o, component_names[k].get()); }
 
 // Item k of a tuple or list, which may have shrunk while Python code ran: an item no longer
 // there raises the shape error.

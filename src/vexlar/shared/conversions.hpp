@@ -54,27 +54,6 @@ inline int to_int32(PyObject* o) noexcept {
 // slice is the interpreter's TypeError, an int beyond the machine range its OverflowError).
 inline Py_ssize_t to_index(PyObject* key) noexcept { return PyNumber_AsSsize_t(key, PyExc_OverflowError); }
 
-// An exact float or a compact int, read without running any code; false for anything else.
-template <class T>
-inline bool plain_number(PyObject* o, T& out) noexcept {
-    if (PyFloat_CheckExact(o)) {
-        if constexpr (std::is_same_v<T, int>) return false;   // the int conversion truncates through __int__
-        else out = static_cast<T>(PyFloat_AS_DOUBLE(o));
-        return true;
-    }
-    if (PyLong_CheckExact(o) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(o))) {
-        const Py_ssize_t v = PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(o));
-        if constexpr (std::is_same_v<T, int>) {
-            if (v != static_cast<int>(v)) return false;
-            out = static_cast<int>(v);
-        } else {
-            out = static_cast<T>(static_cast<double>(v));
-        }
-        return true;
-    }
-    return false;
-}
-
 // Python object to the C number type T (double, float rounded once from the double, or int);
 // false with the exception pending on failure.
 template <class T>
@@ -88,6 +67,9 @@ inline bool from_python(PyObject* o, T& out) noexcept {
         return !failed(d);
     }
 }
+
+// A colour channel from an int: below 0 gives 0, above 255 gives 255; nothing wraps.
+inline unsigned char clamp_channel(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // NaN and the infinities, told by their bits: the fast-math build assumes finite values and
 // may fold or turn around a comparison-based test.
@@ -148,6 +130,9 @@ struct Shape {
     const char* text;                                                // what `refuse` words it with
     bool in_place = false;   // read tuples and lists of any type in place (a materialised sequence)
 };
+
+// The shape error of most readers: ValueError with the shape's text as it stands.
+[[gnu::cold]] inline void refuse_with_text(const Shape& shape, Py_ssize_t) noexcept { raise::value_error(shape.text); }
 
 // Item i as a new reference. An exact tuple or list (with `in_place`, any tuple or list) is read
 // in place, its length checked first: a conversion of an earlier item may have run Python code

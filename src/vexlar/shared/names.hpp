@@ -22,4 +22,8 @@ private:
     Name* next_;
 };
 
+// The component attributes x, y, z, w that vectors and the types reading them share; each
+// module keeps its own (hidden symbols), interned with the module's other names.
+inline Name component_names[4] = {Name{"x"}, Name{"y"}, Name{"z"}, Name{"w"}};
+
 }  // namespace vx

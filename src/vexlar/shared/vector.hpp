@@ -262,7 +262,6 @@ struct Vector {
 
     static inline Name marker{"clamp_magnitude_ip"};   // marks a foreign vector of the same size
     static constexpr const char* component_names[4] = {"x", "y", "z", "w"};
-    static inline Name attribute_names[4] = {Name{"x"}, Name{"y"}, Name{"z"}, Name{"w"}};
 
     // Stores `value` (converted) as component i, by itself: a whole-record reload after each
     // single store would miss store forwarding. -1 with the exception.
@@ -277,7 +276,7 @@ struct Vector {
 
     static int store_attributes(Obj* self, PyObject* a) noexcept {
         for (int i = 0; i < N; ++i) {
-            Ref value = Ref::steal(PyObject_GetAttr(a, attribute_names[i].get()));
+            Ref value = Ref::steal(PyObject_GetAttr(a, vx::component_names[i].get()));
             if (!value || store_component(self, i, value.get()) < 0) return -1;
         }
         return 0;
