@@ -144,8 +144,6 @@ PyObject* Color_repr(PyObject* self) noexcept {
 
 Py_ssize_t Color_length(PyObject*) noexcept { return 4; }
 
-void Color_dealloc(PyObject* self) noexcept { Py_TYPE(self)->tp_free(self); }
-
 //------------------------------------------------------------------------------------------
 // The iterator: a generator-like object that reads each channel when it yields it
 //------------------------------------------------------------------------------------------
@@ -267,7 +265,7 @@ PyTypeObject ColorType = {
     .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
     .tp_name = "vexlar.color.color.Color",
     .tp_basicsize = sizeof(VexlarColor),
-    .tp_dealloc = Color_dealloc,
+    .tp_dealloc = vx::dealloc_value<Col>,
     .tp_repr = Color_repr,
     .tp_as_sequence = &Color_as_sequence,
     .tp_as_mapping = &Color_as_mapping,

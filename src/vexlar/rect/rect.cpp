@@ -63,8 +63,22 @@ VexlarRect* make(Rectangle r) noexcept {
 // Reading points and rectangles from Python objects
 //------------------------------------------------------------------------------------------
 
-// The first n of the attributes x, y, z, w of a vector, read and converted in that order.
+// The first n of the attributes x, y, z, w of a vector, read and converted in that order. The
+// exact Vector2 and Vector4 answer from their payload, which is what their properties give; a
+// subclass may override the properties, so it is asked.
 int read_attributes(PyObject* o, int n, double* out) noexcept {
+    if (Py_IS_TYPE(o, vx::Bound<Vector2Obj>::type) && n <= 2) {
+        const Vector2 p = vx::as<Vector2Obj>(o)->data;
+        out[0] = p.x;
+        if (n == 2) out[1] = p.y;
+        return 0;
+    }
+    if (Py_IS_TYPE(o, vx::Bound<Vector4Obj>::type)) {
+        const double d[4] = {vx::as<Vector4Obj>(o)->data.x, vx::as<Vector4Obj>(o)->data.y,
+                             vx::as<Vector4Obj>(o)->data.z, vx::as<Vector4Obj>(o)->data.w};
+        for (int i = 0; i < n; ++i) out[i] = d[i];
+        return 0;
+    }
     for (int i = 0; i < n; ++i) {
         Ref v = Ref::steal(PyObject_GetAttr(o, component_names[i].get()));
         if (!v || vx::failed(out[i] = vx::to_double(v.get()))) return -1;
@@ -78,7 +92,9 @@ int read_items(PyObject* seq, Py_ssize_t n, double* out, const char* shape) noex
 }
 
 // Two numbers from a Vector2, or from a tuple or list of length 2.
+// Games pass tuples most, then exact vectors, whose x and y properties give the payload as it is.
 int read_pair(PyObject* o, double* out, const char* shape) noexcept {
+    if (PyTuple_CheckExact(o)) return read_items(o, 2, out, shape);
     if (PyObject_TypeCheck(o, vx::Bound<Vector2Obj>::type)) return read_attributes(o, 2, out);
     if (is_sequence(o)) return read_items(o, 2, out, shape);
     vx::raise::value_error(shape);
@@ -319,8 +335,6 @@ PyObject* Rect_repr(PyObject* self) noexcept {
     return text ? text : vx::fail("Rect.__repr__");
 }
 
-void Rect_dealloc(PyObject* self) noexcept { Py_TYPE(self)->tp_free(self); }
-
 //------------------------------------------------------------------------------------------
 // Properties
 //------------------------------------------------------------------------------------------
@@ -376,6 +390,11 @@ Vector2Obj* get_center(VexlarRect* self) noexcept {
 // A Vector2 gives its x and y; anything else is subscripted with 0 and 1, unchecked.
 int read_center(PyObject* value, double* out) noexcept {
     if (PyObject_TypeCheck(value, vx::Bound<Vector2Obj>::type)) return read_attributes(value, 2, out);
+    if (PyTuple_CheckExact(value) && PyTuple_GET_SIZE(value) >= 2) {   // subscripting gives these items
+        for (int i = 0; i < 2; ++i)
+            if (vx::failed(out[i] = vx::to_double(PyTuple_GET_ITEM(value, i)))) return -1;
+        return 0;
+    }
     for (int i = 0; i < 2; ++i) {
         Ref index = Ref::steal(PyLong_FromLong(i));
         Ref item = Ref::steal(index ? PyObject_GetItem(value, index.get()) : nullptr);
@@ -456,7 +475,7 @@ PyTypeObject RectType = {
     .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
     .tp_name = "vexlar.rect.rect.Rect",
     .tp_basicsize = sizeof(VexlarRect),
-    .tp_dealloc = Rect_dealloc,
+    .tp_dealloc = vx::dealloc_value<VexlarRect>,
     .tp_repr = Rect_repr,
     .tp_as_sequence = &Items::sequence,
     .tp_as_mapping = &Items::mapping,

@@ -281,9 +281,21 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     PyObject* const* values = args;
     if (d.call != Call::Keywords || kwnames || nargs != d.nparams) [[unlikely]]
         values = match(f->sig, args, nargs, kwnames, scratch);
-    else if (check_types(d, args) < 0) [[unlikely]]
+    else if (d.typed && check_types(d, args) < 0) [[unlikely]]
         values = nullptr;
     PyObject* result = values ? d.body(self, values, nargs) : nullptr;
+    return result ? result : fail({f->owner_name, d.name, d.file, d.line});
+}
+
+// The call games make every frame, a method with each parameter given by position, decided in
+// a few tests; anything else takes the general path above.
+PyObject* method_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
+    Function* f = as<Function>(callable);
+    const MethodDef& d = *f->def;
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    if (kwnames || nargs != d.nparams + 1 || !PyObject_TypeCheck(args[0], f->owner)) [[unlikely]]
+        return function_vectorcall(callable, args, nargsf, kwnames);
+    PyObject* result = d.typed && check_types(d, args + 1) < 0 ? nullptr : d.body(args[0], args + 1, nargs - 1);
     return result ? result : fail({f->owner_name, d.name, d.file, d.line});
 }
 
@@ -417,7 +429,7 @@ const char* annotation_of(const Param& p) noexcept { return p.type ? bare_name(*
 PyObject* make_function(const MethodDef& d, PyTypeObject* owner) noexcept {
     Function* f = PyObject_GC_New(Function, &FunctionType);
     if (!f) return nullptr;
-    f->vectorcall = function_vectorcall;
+    f->vectorcall = !d.is_static && d.call == Call::Keywords ? method_vectorcall : function_vectorcall;
     f->def = &d;
     f->owner = d.is_static ? nullptr : owner;
     f->owner_name = bare_name(owner);

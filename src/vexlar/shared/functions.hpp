@@ -102,6 +102,7 @@ struct MethodDef {
     bool is_static = false;
     uint8_t nparams = 0;
     uint8_t nrequired = 0;
+    bool typed = false;               // some parameter has a declared type
     Param params[kMaxParams] = {};
     const char* doc = nullptr;
     const char* result = nullptr;    // return annotation, as text
@@ -153,10 +154,11 @@ PyObject* adapt_positional(PyObject* self, PyObject* const* args, Py_ssize_t nar
 template <class... P>
 constexpr MethodDef make_def(const Declared& d, Body body, Call call, bool is_static, P... params) {
     static_assert(sizeof...(P) <= kMaxParams, "a method has at most kMaxParams parameters");
-    MethodDef m{d.name, body, call, is_static, static_cast<uint8_t>(sizeof...(P)), 0, {params...}};
+    MethodDef m{d.name, body, call, is_static, static_cast<uint8_t>(sizeof...(P)), 0, false, {params...}};
     m.file = d.file;
     m.line = d.line;
     while (m.nrequired < m.nparams && !m.params[m.nrequired].has_default) ++m.nrequired;
+    for (int i = 0; i < m.nparams; ++i) m.typed = m.typed || m.params[i].type;
     return m;
 }
 }  // namespace detail

@@ -11,6 +11,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "vexlar/shared/ownership.hpp"
 #include "vexlar/shared/vexlar.h"
@@ -57,16 +58,82 @@ struct Bound {
     static const TableOf<Obj>* methods() noexcept { return static_cast<const TableOf<Obj>*>(table); }
 };
 
-// A new object of exactly the layout's type, through its allocator and without __init__:
-// payload zeroed, method table set. nullptr with MemoryError.
+// The value layouts (vectors, Rect, Color) hold no references and take no part in garbage
+// collection: their objects are plain memory from the object allocator, and a thread keeps the
+// last few that it freed of each exact type for its next allocations, as the interpreter does
+// for floats. Arithmetic makes and drops one such object per operation, and the generic
+// allocator's size, collection and zeroing steps, or a trip through the allocator, cost more than
+// the rest of the operation.
+template <class Obj>
+struct Spares {
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr int capacity = 0;   // every object freed, so that a use after free is caught
+#else
+    static constexpr int capacity = 64;
+#endif
+    PyObject* head = nullptr;   // linked through each object's first word
+    int count = 0;
+
+    // A thread that ends returns its spares; at process exit, after the interpreter has gone,
+    // they are left to the process's end.
+    ~Spares() {
+        if (!Py_IsInitialized()) return;
+        while (PyObject* o = head) {
+            head = *reinterpret_cast<PyObject**>(o);
+            PyObject_Free(o);
+        }
+    }
+};
+template <class Obj>
+[[gnu::tls_model("initial-exec")]] inline thread_local Spares<Obj> spares;
+
+template <class Obj>
+inline bool is_value_type(PyTypeObject* type) noexcept {
+    return !(type->tp_flags & Py_TPFLAGS_HAVE_GC) && type->tp_basicsize == sizeof(Obj);
+}
+
+// A new object of exactly the layout's type, without __init__: payload zeroed, method table set.
+// nullptr with MemoryError. Other layouts, and a type larger than the layout (built elsewhere),
+// go through the type's allocator.
 template <class Obj>
 inline Obj* alloc() noexcept {
     PyTypeObject* type = Bound<Obj>::type;
-    Obj* o = as<Obj>(type->tp_alloc(type, 0));
+    Obj* o;
+    if (is_value_type<Obj>(type)) [[likely]] {
+        Spares<Obj>& kept = spares<Obj>;
+        void* memory = kept.head;
+        if (memory) [[likely]] {
+            kept.head = *static_cast<PyObject**>(memory);
+            --kept.count;
+        } else if (!(memory = PyObject_Malloc(sizeof(Obj)))) [[unlikely]] {
+            return as<Obj>(PyErr_NoMemory());
+        }
+        std::memset(static_cast<char*>(memory) + sizeof(PyObject), 0, sizeof(Obj) - sizeof(PyObject));
+        o = as<Obj>(PyObject_Init(static_cast<PyObject*>(memory), type));
+    } else {
+        o = as<Obj>(type->tp_alloc(type, 0));
+    }
     if constexpr (requires { o->vtab; })
         if (o) [[likely]]
             o->vtab = Bound<Obj>::methods();
     return o;
+}
+
+// tp_dealloc of a value layout: an object of exactly the type is kept for alloc(); subclasses'
+// objects, and any beyond the thread's few, go back through the type's tp_free.
+template <class Obj>
+void dealloc_value(PyObject* self) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    if (type == Bound<Obj>::type && is_value_type<Obj>(type)) [[likely]] {
+        Spares<Obj>& kept = spares<Obj>;
+        if (kept.count < Spares<Obj>::capacity) [[likely]] {
+            *reinterpret_cast<PyObject**>(self) = kept.head;
+            kept.head = self;
+            ++kept.count;
+            return;
+        }
+    }
+    type->tp_free(self);
 }
 
 // tp_new of a type with a method table: abstract types allocate through object.__new__.

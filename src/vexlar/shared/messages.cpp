@@ -1,7 +1,40 @@
 // messages.cpp: see messages.hpp.
 #include "vexlar/shared/messages.hpp"
 
+#include <atomic>
+
 namespace vx::raise {
+
+namespace {
+
+// The argument tuples of IndexErrors, one per message text, made on first use and kept for the
+// process. The IndexError that ends iteration over a vector is raised and caught once per loop;
+// made from a kept tuple it is the same exception (IndexError(text)) without decoding the text
+// and without the call through the type. A thread that finds the table busy or full raises the
+// plain way.
+struct KeptArgs {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    const char* texts[8] = {};
+    PyObject* args[8] = {};
+
+    PyObject* find(const char* text) noexcept {   // borrowed, or nullptr
+        if (busy.test_and_set(std::memory_order_acquire)) return nullptr;
+        PyObject* found = nullptr;
+        int i = 0;
+        for (; i < 8 && texts[i]; ++i)
+            if (texts[i] == text) found = args[i];
+        if (!found && i < 8) {
+            found = Py_BuildValue("(s)", text);
+            if (found) texts[i] = text, args[i] = found;
+            else PyErr_Clear();
+        }
+        busy.clear(std::memory_order_release);
+        return found;
+    }
+};
+KeptArgs g_index_args;
+
+}  // namespace
 
 void arg_count(const char* func, Count kind, Py_ssize_t expected, Py_ssize_t given) noexcept {
     static const char* const words[] = {"exactly", "at least", "at most"};
@@ -55,7 +88,15 @@ void no_item_deletion(PyObject* self) noexcept {
                  Py_TYPE(self)->tp_name);
 }
 
-void index_error(const char* message) noexcept { PyErr_SetString(PyExc_IndexError, message); }
+void index_error(const char* message) noexcept {
+    PyObject* args = g_index_args.find(message);
+    if (!args) return PyErr_SetString(PyExc_IndexError, message);
+    auto* type = reinterpret_cast<PyTypeObject*>(PyExc_IndexError);
+    PyObject* exc = type->tp_new(type, args, nullptr);   // sets args; __init__ would set them again
+    if (!exc) return;
+    PyErr_SetObject(PyExc_IndexError, exc);
+    Py_DECREF(exc);
+}
 
 void value_error(const char* message) noexcept { PyErr_SetString(PyExc_ValueError, message); }
 

@@ -156,13 +156,18 @@ struct Overridable<Member, B (*)(Self*, A...) noexcept, F> {
             return (detail::convert_argument<A>(std::get<I>(inputs), std::get<I>(values)) && ...);
         }(std::index_sequence_for<A...>{});
         if (!converted) return nullptr;
-        if constexpr (std::is_void_v<R>) {
+        // With skip_dispatch 1 the slot is the body and its failure entry: run them here, where a
+        // truth value's failure is told by the body's -1 rather than by asking for an exception.
+        if constexpr (std::is_same_v<B, Truth>) {
+            const Truth t = std::apply([&](A... a) noexcept { return F(self, a...); }, values);
+            if (t.value < 0) [[unlikely]] return failed(), nullptr;
+            return Py_NewRef(t.value ? Py_True : Py_False);
+        } else if constexpr (std::is_void_v<R>) {
             std::apply([&](A... a) noexcept { slot(self, a..., 1); }, values);   // cannot fail
             return Py_NewRef(Py_None);
         } else {
             const R r = std::apply([&](A... a) noexcept { return slot(self, a..., 1); }, values);
             if constexpr (std::is_pointer_v<R>) return reinterpret_cast<PyObject*>(r);
-            else if constexpr (std::is_same_v<B, Truth>) return r == 0 && PyErr_Occurred() ? nullptr : PyBool_FromLong(r);
             else return to_python(r);   // a number body cannot fail
         }
     }

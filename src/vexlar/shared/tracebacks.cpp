@@ -14,16 +14,21 @@ namespace vx {
 
 namespace {
 
-// Code objects for traceback entries, made on first use and kept for the process, keyed by the
-// Trace: its site (file and line) and its name parts, found by their addresses first and by
-// their text otherwise, so that a hit formats nothing. A thread that finds the cache busy makes
-// its code object without caching it.
+// Frames for traceback entries, made on first use and kept for the process, keyed by the Trace:
+// its site (file and line) and its name parts, found by their addresses first and by their text
+// otherwise, so that a hit formats nothing. A thread that finds the cache busy makes its frame
+// without caching it.
+//
+// One frame serves every entry of its site. A traceback only holds its frame and reads the code
+// and line from it, and these frames never execute, so sharing one is invisible to Python code;
+// it spares each failure a function object and a frame (most of the cost of a failure that is
+// caught at once, such as the IndexError that ends iteration over a vector).
 struct CodeEntry {
     const char* file;
     int line;
     const char* parts[3];   // owner, member, accessor as given when the entry was made
     char* text;             // their text, each ended by a NUL
-    PyObject* code;
+    PyObject* frame;
 };
 
 bool same_part(const char*& stored, const char* given) noexcept {
@@ -49,10 +54,10 @@ struct CodeCache {
 
     PyObject* find(const Trace& t) noexcept {   // new reference or nullptr
         for (Py_ssize_t i = 0; i < size; ++i)
-            if (matches(entries[i], t)) return Py_NewRef(entries[i].code);
+            if (matches(entries[i], t)) return Py_NewRef(entries[i].frame);
         return nullptr;
     }
-    void add(const Trace& t, PyObject* code) noexcept {
+    void add(const Trace& t, PyObject* frame) noexcept {
         if (size == capacity) {
             Py_ssize_t cap = capacity ? capacity * 2 : 16;
             auto* grown = static_cast<CodeEntry*>(PyMem_RawRealloc(entries, cap * sizeof(CodeEntry)));
@@ -71,7 +76,7 @@ struct CodeCache {
             std::memcpy(out, part, n);
             out += n;
         }
-        entries[size++] = {t.file, t.line, {t.owner, t.member, t.accessor}, text, Py_NewRef(code)};
+        entries[size++] = {t.file, t.line, {t.owner, t.member, t.accessor}, text, Py_NewRef(frame)};
     }
 };
 CodeCache g_codes;
@@ -85,23 +90,27 @@ PyObject* new_code(const Trace& t) noexcept {
     return py(PyCode_NewEmpty(m.source, name, m.source_line(t.file, t.line, t.owner)));
 }
 
+// A new frame for the entry, at the line its code object gives; nullptr with an exception.
+Ref new_frame(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
+    Ref code = Ref::steal(make(t));
+    if (!code) return {};
+    Ref globals = Ref::borrow(the_module.dict);
+    if (!globals) globals = Ref::steal(PyDict_New());
+    if (!globals) return {};
+    return Ref::steal(py(PyFrame_New(PyThreadState_Get(), as<PyCodeObject>(code.get()), globals.get(), nullptr)));
+}
+
 void add_entry(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
-    Module& m = the_module;
     PyObject* exc = PyErr_GetRaisedException();
     if (!exc) return;   // nothing to attach the entry to
-    Ref code;
+    Ref frame;
     const bool owned = !g_codes.busy.test_and_set(std::memory_order_acquire);
-    if (owned) code = Ref::steal(g_codes.find(t));
-    if (!code) {
-        code = Ref::steal(make(t));
-        if (code && owned) g_codes.add(t, code.get());
+    if (owned) frame = Ref::steal(g_codes.find(t));
+    if (!frame) {
+        frame = new_frame(t, make);
+        if (frame && owned) g_codes.add(t, frame.get());
     }
     if (owned) g_codes.busy.clear(std::memory_order_release);
-    Ref globals = Ref::borrow(m.dict);
-    if (!globals) globals = Ref::steal(PyDict_New());
-    Ref frame;
-    if (code && globals)
-        frame = Ref::steal(py(PyFrame_New(PyThreadState_Get(), as<PyCodeObject>(code.get()), globals.get(), nullptr)));
     PyErr_Clear();
     PyErr_SetRaisedException(exc);
     if (frame) PyTraceBack_Here(as<PyFrameObject>(frame.get()));

@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "vexlar/shared/framework.hpp"
 
@@ -129,14 +130,20 @@ struct Vector {
     static Obj* as_vec(PyObject* o) noexcept { return vx::as<Obj>(o); }
 
     // A new vector through the type's allocator, without __init__; nullptr with MemoryError.
-    static Obj* make(const A& a) noexcept {
+    // Given a function instead of the numbers, the result is computed once the object is
+    // allocated: the operands are read then, rather than kept across the allocator's call.
+    template <class C>
+    static Obj* make(const C& numbers) noexcept {
         Obj* o = alloc<Obj>();
-        if (o) [[likely]]
-            store(o, a);
+        if (o) [[likely]] {
+            if constexpr (std::is_invocable_r_v<A, C>) store(o, numbers());
+            else store(o, numbers);
+        }
         return o;
     }
-    static Obj* make_traced(const A& a, const char* member) noexcept {
-        Obj* o = make(a);
+    template <class C>
+    static Obj* make_traced(const C& numbers, const char* member) noexcept {
+        Obj* o = make(numbers);
         return o ? o : fail({name, member});
     }
     static Obj* from_doubles(const std::array<double, N>& d) noexcept {
@@ -182,8 +189,12 @@ struct Vector {
     }
     static Obj* cfrom_vector(Obj* other) noexcept { return make_traced(load(other), Tr::cfrom_vector); }
 
-    static Obj* _add(Obj* self, Obj* other) noexcept { return make_traced(add(load(self), load(other)), "_add"); }
-    static Obj* _sub(Obj* self, Obj* other) noexcept { return make_traced(sub(load(self), load(other)), "_sub"); }
+    static Obj* _add(Obj* self, Obj* other) noexcept {
+        return make_traced([=] noexcept { return add(load(self), load(other)); }, "_add");
+    }
+    static Obj* _sub(Obj* self, Obj* other) noexcept {
+        return make_traced([=] noexcept { return sub(load(self), load(other)); }, "_sub");
+    }
     static void _iadd(Obj* self, Obj* other) noexcept { store(self, add(load(self), load(other))); }
     static void _isub(Obj* self, Obj* other) noexcept { store(self, sub(load(self), load(other))); }
     static void _imul(Obj* self, Obj* other) noexcept { store(self, mul(load(self), load(other))); }
@@ -245,7 +256,7 @@ struct Vector {
         return self;
     }
     template <A (*Op)(const A&) noexcept>
-    static Obj* copied(Obj* self) noexcept { return make(Op(load(self))); }
+    static Obj* copied(Obj* self) noexcept { return make([=] noexcept { return Op(load(self)); }); }
     static A same(const A& a) noexcept { return a; }
 
     static double distance_between(Obj* self, Obj* other) noexcept {
@@ -367,17 +378,12 @@ struct Vector {
     // *, / and //: a vector, a scalar (int or float, subclasses included), or NotImplemented.
     template <A (*VectorOp)(const A&, const A&) noexcept, A (*ScalarOp)(const A&, double) noexcept>
     static PyObject* scale_method(Obj* self, PyObject* other, const char* member) noexcept {
-        A r;
-        if (is_vec(other)) {
-            r = VectorOp(load(self), load(as_vec(other)));
-        } else if (PyFloat_Check(other) || PyLong_Check(other)) {
-            const double s = to_double(other);
-            if (failed(s)) return nullptr;
-            r = ScalarOp(load(self), s);
-        } else {
-            Py_RETURN_NOTIMPLEMENTED;
-        }
-        return py(make_traced(r, member));
+        if (is_vec(other))
+            return py(make_traced([=] noexcept { return VectorOp(load(self), load(as_vec(other))); }, member));
+        if (!PyFloat_Check(other) && !PyLong_Check(other)) Py_RETURN_NOTIMPLEMENTED;
+        const double s = to_double(other);
+        if (failed(s)) return nullptr;
+        return py(make_traced([=] noexcept { return ScalarOp(load(self), s); }, member));
     }
     static PyObject* mul_method(Obj* self, PyObject* other) noexcept {
         return scale_method<mul, scale>(self, other, "__mul__");
@@ -465,7 +471,9 @@ struct Vector {
     static PyObject* nb_inplace_add(PyObject* a, PyObject* b) noexcept { return inplace<_iadd>(a, b, "__iadd__"); }
     static PyObject* nb_inplace_subtract(PyObject* a, PyObject* b) noexcept { return inplace<_isub>(a, b, "__isub__"); }
     static PyObject* nb_inplace_multiply(PyObject* a, PyObject* b) noexcept { return inplace<_imul>(a, b, "__imul__"); }
-    static PyObject* nb_negative(PyObject* a) noexcept { return py(make_traced(neg(load(as_vec(a))), "__neg__")); }
+    static PyObject* nb_negative(PyObject* a) noexcept {
+        return py(make_traced([=] noexcept { return neg(load(as_vec(a))); }, "__neg__"));
+    }
 
     // Items: the components, in order (component() is declared with the creation helpers).
     static constexpr char out_of_range[] = "Vector index out of range";
@@ -518,9 +526,6 @@ struct Vector {
         return r ? r : fail({name, "__repr__"});
     }
 
-
-    static void dealloc(PyObject* self) noexcept { Py_TYPE(self)->tp_free(self); }
-
     //--------------------------------------------------------------------------------------
     // Properties
     //--------------------------------------------------------------------------------------
@@ -569,7 +574,7 @@ struct Vector {
             .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
             .tp_name = tp_name,
             .tp_basicsize = sizeof(Obj),
-            .tp_dealloc = dealloc,
+            .tp_dealloc = dealloc_value<Obj>,
             .tp_repr = repr,
             .tp_as_number = &as_number,
             .tp_as_sequence = &ItemProtocol::sequence,
