@@ -10,23 +10,38 @@ namespace {
 // The argument tuples of IndexErrors, one per message text, made on first use and kept for the
 // process. The IndexError that ends iteration over a vector is raised and caught once per loop;
 // made from a kept tuple it is the same exception (IndexError(text)) without decoding the text
-// and without the call through the type. A thread that finds the table busy or full raises the
-// plain way.
+// and without the call through the type. Slots are only ever filled, each published by its text,
+// so a lookup takes no lock; a thread that finds the table busy or full raises the plain way.
 struct KeptArgs {
+    static constexpr int capacity = 8;
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    const char* texts[8] = {};
-    PyObject* args[8] = {};
+    std::atomic<const char*> texts[capacity] = {};
+    PyObject* args[capacity] = {};
 
     PyObject* find(const char* text) noexcept {   // borrowed, or nullptr
+        for (int i = 0; i < capacity; ++i) {
+            const char* kept = texts[i].load(std::memory_order_acquire);
+            if (kept == text) return args[i];
+            if (!kept) return add(text);
+        }
+        return nullptr;
+    }
+    [[gnu::noinline]] PyObject* add(const char* text) noexcept {
         if (busy.test_and_set(std::memory_order_acquire)) return nullptr;
         PyObject* found = nullptr;
-        int i = 0;
-        for (; i < 8 && texts[i]; ++i)
-            if (texts[i] == text) found = args[i];
-        if (!found && i < 8) {
-            found = Py_BuildValue("(s)", text);
-            if (found) texts[i] = text, args[i] = found;
-            else PyErr_Clear();
+        for (int i = 0; i < capacity && !found; ++i) {
+            const char* kept = texts[i].load(std::memory_order_relaxed);
+            if (kept == text) {
+                found = args[i];
+            } else if (!kept) {
+                if ((found = Py_BuildValue("(s)", text))) {
+                    args[i] = found;
+                    texts[i].store(text, std::memory_order_release);
+                } else {
+                    PyErr_Clear();
+                }
+                break;
+            }
         }
         busy.clear(std::memory_order_release);
         return found;
@@ -94,8 +109,10 @@ void index_error(const char* message) noexcept {
     auto* type = reinterpret_cast<PyTypeObject*>(PyExc_IndexError);
     PyObject* exc = type->tp_new(type, args, nullptr);   // sets args; __init__ would set them again
     if (!exc) return;
-    PyErr_SetObject(PyExc_IndexError, exc);
-    Py_DECREF(exc);
+    // Raised while another is handled, it carries that one as its context, as `raise` does; a
+    // new exception is in no context chain, so no cycle can form.
+    if (PyObject* handled = PyErr_GetHandledException()) PyException_SetContext(exc, handled);
+    PyErr_SetRaisedException(exc);
 }
 
 void value_error(const char* message) noexcept { PyErr_SetString(PyExc_ValueError, message); }

@@ -16,13 +16,16 @@ namespace {
 
 // Frames for traceback entries, made on first use and kept for the process, keyed by the Trace:
 // its site (file and line) and its name parts, found by their addresses first and by their text
-// otherwise, so that a hit formats nothing. A thread that finds the cache busy makes its frame
-// without caching it.
+// otherwise, so that a hit formats nothing.
 //
 // One frame serves every entry of its site. A traceback only holds its frame and reads the code
 // and line from it, and these frames never execute, so sharing one is invisible to Python code;
 // it spares each failure a function object and a frame (most of the cost of a failure that is
 // caught at once, such as the IndexError that ends iteration over a vector).
+//
+// Entries are only ever added, into chunks that never move, and published by the count, so a
+// lookup takes no lock. Adding is serialised by a flag; a thread that finds it taken makes its
+// frame without keeping it.
 struct CodeEntry {
     const char* file;
     int line;
@@ -48,23 +51,25 @@ bool matches(const CodeEntry& e, const Trace& t) noexcept {
 }
 
 struct CodeCache {
+    static constexpr Py_ssize_t chunk = 64, chunks = 32;
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    CodeEntry* entries = nullptr;
-    Py_ssize_t size = 0, capacity = 0;
+    std::atomic<Py_ssize_t> size{0};
+    CodeEntry* entries[chunks] = {};
 
-    PyObject* find(const Trace& t) noexcept {   // new reference or nullptr
-        for (Py_ssize_t i = 0; i < size; ++i)
-            if (matches(entries[i], t)) return Py_NewRef(entries[i].frame);
+    PyObject* find(const Trace& t) const noexcept {   // borrowed (kept for the process) or nullptr
+        const Py_ssize_t n = size.load(std::memory_order_acquire);
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            const CodeEntry& e = entries[i / chunk][i % chunk];
+            if (matches(e, t)) return e.frame;
+        }
         return nullptr;
     }
+    // Called with the flag held.
     void add(const Trace& t, PyObject* frame) noexcept {
-        if (size == capacity) {
-            Py_ssize_t cap = capacity ? capacity * 2 : 16;
-            auto* grown = static_cast<CodeEntry*>(PyMem_RawRealloc(entries, cap * sizeof(CodeEntry)));
-            if (!grown) return;
-            entries = grown;
-            capacity = cap;
-        }
+        const Py_ssize_t n = size.load(std::memory_order_relaxed);
+        if (n == chunk * chunks) return;
+        CodeEntry*& block = entries[n / chunk];
+        if (!block && !(block = static_cast<CodeEntry*>(PyMem_RawMalloc(chunk * sizeof(CodeEntry))))) return;
         const char* parts[] = {t.owner, t.member ? t.member : "", t.accessor ? t.accessor : ""};
         std::size_t length = 0;
         for (const char* part : parts) length += std::strlen(part) + 1;
@@ -72,11 +77,12 @@ struct CodeCache {
         if (!text) return;
         char* out = text;
         for (const char* part : parts) {
-            const std::size_t n = std::strlen(part) + 1;
-            std::memcpy(out, part, n);
-            out += n;
+            const std::size_t k = std::strlen(part) + 1;
+            std::memcpy(out, part, k);
+            out += k;
         }
-        entries[size++] = {t.file, t.line, {t.owner, t.member, t.accessor}, text, Py_NewRef(frame)};
+        block[n % chunk] = {t.file, t.line, {t.owner, t.member, t.accessor}, text, Py_NewRef(frame)};
+        size.store(n + 1, std::memory_order_release);
     }
 };
 CodeCache g_codes;
@@ -100,12 +106,12 @@ Ref new_frame(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
     return Ref::steal(py(PyFrame_New(PyThreadState_Get(), as<PyCodeObject>(code.get()), globals.get(), nullptr)));
 }
 
-void add_entry(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
+// The first failure at a site makes its frame, with the pending exception put aside meanwhile.
+[[gnu::noinline]] void add_first_entry(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
     PyObject* exc = PyErr_GetRaisedException();
-    if (!exc) return;   // nothing to attach the entry to
     Ref frame;
     const bool owned = !g_codes.busy.test_and_set(std::memory_order_acquire);
-    if (owned) frame = Ref::steal(g_codes.find(t));
+    if (owned) frame = Ref::borrow(g_codes.find(t));   // another thread may have made it meanwhile
     if (!frame) {
         frame = new_frame(t, make);
         if (frame && owned) g_codes.add(t, frame.get());
@@ -114,6 +120,14 @@ void add_entry(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
     PyErr_Clear();
     PyErr_SetRaisedException(exc);
     if (frame) PyTraceBack_Here(as<PyFrameObject>(frame.get()));
+}
+
+void add_entry(const Trace& t, PyObject* (*make)(const Trace&)) noexcept {
+    if (!PyErr_Occurred()) return;   // nothing to attach the entry to
+    if (PyObject* frame = g_codes.find(t)) [[likely]]
+        PyTraceBack_Here(as<PyFrameObject>(frame));
+    else
+        add_first_entry(t, make);
 }
 
 PyObject* new_init_code(const Trace&) noexcept {

@@ -150,6 +150,19 @@ int publish_vtable(PyTypeObject* type, const void* table) noexcept {
 
 }  // namespace
 
+// The type's properties and methods live as long as the type. With deferred reference counting
+// the interpreter's attribute lookup takes them without touching their counts, which spares every
+// `v.x` two reference-count updates.
+void defer_attributes(PyTypeObject* type) noexcept {
+    Ref dict = Ref::steal(PyType_GetDict(type));
+    if (!dict) return;
+    Py_BEGIN_CRITICAL_SECTION(dict.get());
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(dict.get(), &pos, &key, &value)) PyUnstable_Object_EnableDeferredRefcount(value);
+    Py_END_CRITICAL_SECTION();
+}
+
 int ready_type(PyObject* module, const TypeDef& t) noexcept {
     PyTypeObject* type = t.type.object;
     if (t.layout.type) {
@@ -162,6 +175,7 @@ int ready_type(PyObject* module, const TypeDef& t) noexcept {
         if (name_properties(type) < 0 || PyType_Ready(type) < 0) return -1;
     }
     PyUnstable_Object_EnableDeferredRefcount(py(type));
+    defer_attributes(type);
     if (t.table && publish_vtable(type, t.table) < 0) return -1;
     if (t.module_attribute && PyModule_AddObjectRef(module, bare_name(type), py(type)) < 0) return -1;
     if (t.pickling) {
