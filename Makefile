@@ -24,7 +24,7 @@ STAMPS := .stamps
 SOURCES := $(shell find src -type f -not -name '*.pyc' 2>/dev/null) CMakeLists.txt pyproject.toml
 PYTEST_ARGS ?=
 
-.PHONY: toolchain venv install test demo bench check-asan clean
+.PHONY: toolchain venv install test demo bench bench-peers check-asan clean
 
 toolchain:
 	@$(BOOTSTRAP)
@@ -52,6 +52,16 @@ demo: install
 bench: install
 	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/run.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) bench/run.py; fi
 	$(VPY) bench/parsers.py
+
+# vexlar against pygame-ce and PyGLM in one process. The peers live in their own venv, built by
+# scripts/peers-venv and appended to the interpreter's path only here: they are no dependency of
+# the package and stay out of `make test`.
+PEERS_VENV := .venv-peers
+$(STAMPS)/venv-peers: scripts/peers-venv | toolchain
+	@PYTHON="$(PYTHON)" scripts/peers-venv
+
+bench-peers: install $(STAMPS)/venv-peers
+	$(VPY) bench/peers.py --peers-site "$$($(PEERS_VENV)/bin/python -c 'import sysconfig; print(sysconfig.get_path("purelib"))')"
 
 # The same package built with AddressSanitizer and UndefinedBehaviorSanitizer into its own build
 # folder and venv, and the whole suite (stress tests included) run under it. The interpreter is not

@@ -10,8 +10,11 @@
 
 #include <Python.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "vexlar/shared/ownership.hpp"
 #include "vexlar/shared/vexlar.h"
@@ -59,11 +62,13 @@ struct Bound {
 };
 
 // The value layouts (vectors, Rect, Color) hold no references and take no part in garbage
-// collection: their objects are plain memory from the object allocator, and a thread keeps the
-// last few that it freed of each exact type for its next allocations, as the interpreter does
-// for floats. Arithmetic makes and drops one such object per operation, and the generic
-// allocator's size, collection and zeroing steps, or a trip through the allocator, cost more than
-// the rest of the operation.
+// collection: their objects are plain memory from the object allocator. Arithmetic makes and drops
+// one such object per operation, and the generic allocator's size, collection and zeroing steps,
+// or a trip through the allocator, cost more than the rest of the operation. So the thread that
+// first makes an object of a type here (a game's main thread, as a rule) keeps the last few of
+// them that it frees for its next allocations, as the interpreter does for floats. Only that
+// thread touches them, so they need no lock and no per-thread storage, and no thread leaves any
+// behind when it ends; other threads go through the allocator.
 template <class Obj>
 struct Spares {
 #ifdef __SANITIZE_ADDRESS__
@@ -71,21 +76,20 @@ struct Spares {
 #else
     static constexpr int capacity = 64;
 #endif
-    PyObject* head = nullptr;   // linked through each object's first word
-    int count = 0;
+    static inline std::atomic<uintptr_t> owner{0};
+    static inline PyObject* head = nullptr;   // linked through each object's first word
+    static inline int count = 0;
 
-    // A thread that ends returns its spares; at process exit, after the interpreter has gone,
-    // they are left to the process's end.
-    ~Spares() {
-        if (!Py_IsInitialized()) return;
-        while (PyObject* o = head) {
-            head = *reinterpret_cast<PyObject**>(o);
-            PyObject_Free(o);
-        }
+    // Whether the calling thread keeps the spares; the first to ask becomes their keeper. A
+    // thread's id is unique among the living, so a keeper that ended hands them to whichever
+    // thread is given its id next.
+    static bool mine() noexcept {
+        const uintptr_t me = _Py_ThreadId();
+        uintptr_t keeper = owner.load(std::memory_order_relaxed);
+        if (keeper == me) [[likely]] return true;
+        return keeper == 0 && owner.compare_exchange_strong(keeper, me, std::memory_order_relaxed);
     }
 };
-template <class Obj>
-[[gnu::tls_model("initial-exec")]] inline thread_local Spares<Obj> spares;
 
 template <class Obj>
 inline bool is_value_type(PyTypeObject* type) noexcept {
@@ -100,11 +104,11 @@ inline Obj* alloc() noexcept {
     PyTypeObject* type = Bound<Obj>::type;
     Obj* o;
     if (is_value_type<Obj>(type)) [[likely]] {
-        Spares<Obj>& kept = spares<Obj>;
-        void* memory = kept.head;
-        if (memory) [[likely]] {
-            kept.head = *static_cast<PyObject**>(memory);
-            --kept.count;
+        using Kept = Spares<Obj>;
+        void* memory = nullptr;
+        if (Kept::mine() && Kept::head) [[likely]] {
+            memory = std::exchange(Kept::head, *reinterpret_cast<PyObject**>(Kept::head));
+            --Kept::count;
         } else if (!(memory = PyObject_Malloc(sizeof(Obj)))) [[unlikely]] {
             return as<Obj>(PyErr_NoMemory());
         }
@@ -125,11 +129,11 @@ template <class Obj>
 void dealloc_value(PyObject* self) noexcept {
     PyTypeObject* type = Py_TYPE(self);
     if (type == Bound<Obj>::type && is_value_type<Obj>(type)) [[likely]] {
-        Spares<Obj>& kept = spares<Obj>;
-        if (kept.count < Spares<Obj>::capacity) [[likely]] {
-            *reinterpret_cast<PyObject**>(self) = kept.head;
-            kept.head = self;
-            ++kept.count;
+        using Kept = Spares<Obj>;
+        if (Kept::mine() && Kept::count < Kept::capacity) [[likely]] {
+            *reinterpret_cast<PyObject**>(self) = Kept::head;
+            Kept::head = self;
+            ++Kept::count;
             return;
         }
     }

@@ -19,9 +19,10 @@ namespace {
 // otherwise, so that a hit formats nothing.
 //
 // One frame serves every entry of its site. A traceback only holds its frame and reads the code
-// and line from it, and these frames never execute, so sharing one is invisible to Python code;
-// it spares each failure a function object and a frame (most of the cost of a failure that is
-// caught at once, such as the IndexError that ends iteration over a vector).
+// and line from it, and these frames never execute; only code that writes into a traceback's
+// frame (its f_locals or f_trace) could see the sharing. It spares each failure a function object
+// and a frame, most of the cost of a failure that is caught at once, such as the IndexError that
+// ends iteration over a vector.
 //
 // Entries are only ever added, into chunks that never move, and published by the count, so a
 // lookup takes no lock. Adding is serialised by a flag; a thread that finds it taken makes its
