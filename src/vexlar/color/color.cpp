@@ -118,7 +118,7 @@ Col* from_normalized(Vector4Obj* vector) noexcept {
 }
 Col* tint(Col* self, Col* tint) noexcept { return Color_c_tint(self, tint); }
 Vector4Obj* normalize(Col* self) noexcept { return Color_c_normalize(self); }
-PyObject* equal(Col* self, Col* other) noexcept { return PyBool_FromLong(Color_c_equal(self, other)); }
+PyObject* equal(Col* self, Col* other) noexcept { return vx::to_python(Color_c_equal(self, other) != 0); }
 
 //------------------------------------------------------------------------------------------
 // Slot functions of the type
@@ -127,13 +127,13 @@ PyObject* equal(Col* self, Col* other) noexcept { return PyBool_FromLong(Color_c
 // == and != compare with colours only: anything else but None is an argument-type error.
 PyObject* Color_richcompare(PyObject* self, PyObject* other, int op) noexcept {
     if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-    if (other == Py_None) return PyBool_FromLong(op == Py_NE);
+    if (other == Py_None) return vx::to_python(op == Py_NE);
     if (!PyObject_TypeCheck(other, &ColorType)) {
         vx::raise::arg_type("other", ColorType.tp_name, other);
         return vx::fail("Color.__eq__");
     }
     const bool equal = Color_c_equal(as_color(self), as_color(other));
-    return PyBool_FromLong(equal == (op == Py_EQ));
+    return vx::to_python(equal == (op == Py_EQ));
 }
 
 PyObject* Color_repr(PyObject* self) noexcept {

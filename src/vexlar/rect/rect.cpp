@@ -325,7 +325,7 @@ PyObject* Rect_richcompare(PyObject* self, PyObject* other, int op) noexcept {
         const Rectangle a = as_rect(self)->_raw, b = as_rect(other)->_raw;
         equal = same(a.x, b.x) && same(a.y, b.y) && same(a.width, b.width) && same(a.height, b.height);
     }
-    return PyBool_FromLong(equal == (op == Py_EQ));
+    return vx::to_python(equal == (op == Py_EQ));
 }
 
 PyObject* Rect_repr(PyObject* self) noexcept {

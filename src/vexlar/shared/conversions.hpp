@@ -99,7 +99,7 @@ inline PyObject* to_python(T o) noexcept { return Py_NewRef(reinterpret_cast<PyO
 inline PyObject* to_python(double v) noexcept { return PyFloat_FromDouble(v); }
 inline PyObject* to_python(float v) noexcept { return PyFloat_FromDouble(v); }
 inline PyObject* to_python(int v) noexcept { return PyLong_FromLong(v); }
-inline PyObject* to_python(bool v) noexcept { return PyBool_FromLong(v); }
+inline PyObject* to_python(bool v) noexcept { return Py_NewRef(v ? Py_True : Py_False); }
 
 // A new tuple of `values` converted by to_python; nullptr on failure.
 template <class... T>

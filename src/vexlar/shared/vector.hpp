@@ -40,8 +40,18 @@ struct Vector {
     // Components and arithmetic on plain arrays
     //--------------------------------------------------------------------------------------
 
-    static A load(const Obj* o) noexcept { return std::bit_cast<A>(o->data); }
-    static void store(Obj* o, const A& a) noexcept { o->data = std::bit_cast<Record>(a); }
+    // Component by component: a whole-record copy moves the numbers through integer registers
+    // and the stack, and reading one back from the middle of a wider store stalls the load.
+    static A load(const Obj* o) noexcept {
+        const T* c = reinterpret_cast<const T*>(&o->data);
+        A a;
+        for (int i = 0; i < N; ++i) a[i] = c[i];
+        return a;
+    }
+    static void store(Obj* o, const A& a) noexcept {
+        T* c = reinterpret_cast<T*>(&o->data);
+        for (int i = 0; i < N; ++i) c[i] = a[i];
+    }
     static T narrow(double d) noexcept { return static_cast<T>(d); }
 
     template <class F>
@@ -488,7 +498,7 @@ struct Vector {
             equal = true;
             for (int i = 0; i < N; ++i) equal &= u[i] == v[i];
         }
-        return PyBool_FromLong(equal == (op == Py_EQ));
+        return to_python(equal == (op == Py_EQ));
     }
 
     // hash of the tuple of components as floats, without building it: the interpreter's tuple hash.
