@@ -68,9 +68,6 @@ inline bool from_python(PyObject* o, T& out) noexcept {
     }
 }
 
-// A colour channel from an int: below 0 gives 0, above 255 gives 255; nothing wraps.
-inline unsigned char clamp_channel(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 // NaN and the infinities, told by their bits: the fast-math build assumes finite values and
 // may fold or turn around a comparison-based test.
 template <class T> requires std::is_floating_point_v<T>
@@ -87,6 +84,18 @@ inline bool is_finite(T v) noexcept {
     constexpr Bits infinity = std::bit_cast<Bits>(std::numeric_limits<T>::infinity());
     return (std::bit_cast<Bits>(v) & magnitude) < infinity;
 }
+
+// A float as a C int, for raylib's whole-pixel positions: truncated toward zero, NaN as 0, and
+// beyond the int range the nearest end of it, where a plain cast would be undefined.
+inline int saturated_int(double v) noexcept {
+    if (is_nan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// A colour channel from an int: below 0 gives 0, above 255 gives 255; nothing wraps.
+inline unsigned char clamp_channel(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 //------------------------------------------------------------------------------------------
 // C values to Python objects
