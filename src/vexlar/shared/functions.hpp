@@ -17,6 +17,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <source_location>
 #include <span>
 #include <tuple>
@@ -244,11 +245,17 @@ struct Convert<Obj*> {   // an instance of the layout's type or of a subtype
         return false;
     }
 };
-template <> struct Convert<const char*> {   // the UTF-8 of a str, which lives as long as the str
+// The UTF-8 of a str, which lives as long as the str. C reads it up to the first NUL, so a str
+// holding one is refused rather than cut short.
+template <> struct Convert<const char*> {
     static bool from(PyObject* o, const char*& out) noexcept {
         if (!PyUnicode_Check(o)) [[unlikely]]
             return raise::must_be("str", o), false;
-        return (out = PyUnicode_AsUTF8(o)) != nullptr;
+        Py_ssize_t size = 0;
+        if (!(out = PyUnicode_AsUTF8AndSize(o, &size))) return false;
+        if (std::strlen(out) != static_cast<std::size_t>(size)) [[unlikely]]
+            return raise::value_error("embedded null character"), false;
+        return true;
     }
 };
 // A file-system path: str, bytes or os.PathLike, as the interpreter's own file functions take it.
