@@ -1,7 +1,8 @@
 """The demo game, examples/breakout.py: played by its built-in player on the private X display for
 120 frames, its screenshot read back pixel by pixel (background, the palette colours of the
-wall, the paddle, the ball, the score) and its printed score; and, with the recording stand-in
-in place of raylib, the keys moving the paddle and a close request ending the game."""
+wall, the paddle, the ball, the score) and its printed score; played with real key presses
+(XTEST) until Escape ends it; and, with the recording stand-in in place of raylib, the keys
+moving the paddle and a close request ending the game."""
 import re
 import subprocess
 import sys
@@ -14,6 +15,8 @@ from vexlar.colors.colors import colors
 
 from png import read_png
 from recording import CHILD_HELPERS, runner
+from support import run_child
+from xtest import libraries
 
 DEMO = Path(__file__).resolve().parents[1] / "examples" / "breakout.py"
 
@@ -100,6 +103,51 @@ def test_the_ball_and_the_score_are_drawn(autoplayed):
 def test_without_the_player_the_paddle_waits_and_nothing_scores_early(display, tmp_path):
     assert play("--frames", "20", cwd=tmp_path) == (0, 20)
     assert list(tmp_path.iterdir()) == []
+
+
+def test_a_player_moves_the_paddle_with_the_arrow_keys_and_quits_with_escape(display, tmp_path):
+    libraries()                                 # XTEST's library, or a skip
+    shot = tmp_path / "quit.png"
+    reports = run_child(f"""
+        import contextlib, ctypes, io, runpy, threading, time
+        import vexlar.core.core
+        from xtest import FakeInput
+
+        class Position(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_float), ("y", ctypes.c_float)]
+
+        raylib = ctypes.CDLL("libraylib.so.600")
+        raylib.IsWindowReady.restype = ctypes.c_bool
+        raylib.GetWindowPosition.restype = Position
+
+        def player():
+            fake = FakeInput()
+            while not raylib.IsWindowReady():
+                time.sleep(0.02)
+            time.sleep(0.3)
+            at = raylib.GetWindowPosition()
+            fake.move(int(at.x) + 320, int(at.y) + 240)   # the pointer over the game: it has the keyboard
+            time.sleep(0.1)
+            fake.key("Right", True)
+            time.sleep(0.6)
+            fake.key("Right", False)
+            fake.key("Escape", True)
+            time.sleep(0.1)
+            fake.key("Escape", False)
+            fake.close()
+
+        threading.Thread(target=player, daemon=True).start()
+        sys.argv = [{str(DEMO)!r}, "--screenshot", {str(shot)!r}]
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            runpy.run_path(sys.argv[0], run_name="__main__")
+        report(out.getvalue())
+    """, timeout=60)
+    (score, frames), = SCORE.findall(reports[0])
+    assert 5 < int(frames) < 3600                  # ended by Escape, long before a minute is up
+    image = read_png(shot)
+    xs = [x for x in range(WIDTH) if image.pixel(x, PADDLE_ROW_Y) == WHITE_SMOKE]
+    assert len(xs) == 100 and xs[0] >= 270 + 8 * 5      # Right held for at least five frames
 
 
 # ------------------------------------------------------------------- keys, through the stand-in

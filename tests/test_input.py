@@ -1,7 +1,8 @@
 """vexlar.input.input: keys, mouse buttons and the mouse position as raylib saw them when the last
 frame ended. The module's namespace and re-exported enumerations, argument errors, raylib's
 answers without a window, what the functions hand raylib and give back (through the recording
-stand-in, which answers as a test tells it), and a real window on the private X display."""
+stand-in, which answers as a test tells it), and a real window on the private X display, with
+real key presses and mouse events made through the X server's XTEST extension."""
 import textwrap
 
 import pytest
@@ -13,6 +14,7 @@ from vexlar.vector2.vector2 import Vector2
 
 from recording import CHILD_HELPERS, runner
 from support import assert_module_namespace, count, exact, package_entries, run_child
+from xtest import libraries
 
 MODULE = "vexlar.input.input"
 SRC = "src/vexlar/input/input.cpp"
@@ -117,6 +119,51 @@ def test_with_a_window_nothing_is_pressed_until_the_user_presses(display):
                type(p).__name__, math.isfinite(p.x) and math.isfinite(p.y))
     """, window=True)
     assert reports == [(False, False, "Vector2", True)]
+
+
+def test_real_keys_and_mouse_events_reach_the_functions(display):
+    libraries()                                 # XTEST's library, or a skip
+    reports = run_child("""
+        from vexlar.draw.draw import clear, frame
+        from vexlar.input.input import *
+        from xtest import FakeInput
+        fake = FakeInput()
+        w = Window(320, 200, 'input')
+        frames(w)
+
+        def until(check):
+            for _ in range(60):
+                with frame(w):
+                    clear((0, 0, 0))
+                if check():
+                    return True
+            return False
+
+        def step():
+            with frame(w):
+                clear((0, 0, 0))
+
+        # the pointer over the window, which then has the keyboard as well
+        at = raylib.GetWindowPosition()
+        fake.move(int(at.x) + 50, int(at.y) + 40)
+        report(until(lambda: xy(mouse_position()) == (50.0, 40.0)))
+        fake.key('Right', True)
+        report(until(lambda: key_down(Key.RIGHT)), key_pressed(Key.RIGHT), key_down(Key.LEFT), key_pressed(262.0))
+        step()
+        report(key_down(Key.RIGHT), key_pressed(Key.RIGHT))     # held: down, but pressed only once
+        fake.key('Right', False)
+        report(until(lambda: not key_down(Key.RIGHT)))
+        fake.button(3, True)
+        report(until(lambda: mouse_pressed(MouseButton.RIGHT)), mouse_pressed(MouseButton.LEFT))
+        step()
+        report(mouse_pressed(MouseButton.RIGHT))
+        fake.button(3, False)
+        fake.key('Escape', True)
+        report(until(lambda: w.should_close))                   # raylib's exit key
+        fake.key('Escape', False)
+        fake.close()
+    """, window=True)
+    assert reports == [True, (True, True, False, True), (True, False), True, (True, False), False, True]
 
 
 def test_a_missing_enumeration_fails_the_import():
