@@ -68,6 +68,9 @@ inline bool from_python(PyObject* o, T& out) noexcept {
     }
 }
 
+// A colour channel from an int: below 0 gives 0, above 255 gives 255; nothing wraps.
+inline unsigned char clamp_channel(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
 // NaN and the infinities, told by their bits: the fast-math build assumes finite values and
 // may fold or turn around a comparison-based test.
 template <class T> requires std::is_floating_point_v<T>
@@ -93,9 +96,6 @@ inline int saturated_int(double v) noexcept {
     if (v <= -2147483648.0) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
-
-// A colour channel from an int: below 0 gives 0, above 255 gives 255; nothing wraps.
-inline unsigned char clamp_channel(int v) noexcept { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 //------------------------------------------------------------------------------------------
 // C values to Python objects

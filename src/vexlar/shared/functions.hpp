@@ -127,7 +127,6 @@ struct MethodDef {
     // A module-level function's precondition, checked once its arguments are converted and
     // before the body runs: 0, or -1 with an exception (raised naming `func`).
     int (*guard)(const char* func) noexcept = nullptr;
-    bool module_level = false;       // a function of the module, not a method of a type
 
     constexpr MethodDef returns(const char* annotation) const {
         MethodDef d = *this;
@@ -336,7 +335,6 @@ MethodDef function(Declared d, P... params) noexcept {
     static_assert(detail::fn_traits<decltype(F)>::arity == sizeof...(P), "one declared parameter per argument of the body");
     MethodDef m = detail::make_def(d, &B::call, Call::Keywords, true, params...);
     m.install = &B::install;
-    m.module_level = true;
     return m;
 }
 
