@@ -1,5 +1,5 @@
 # vexlar: `make test` builds whatever is missing (toolchain, venv, package) and runs the tests;
-# `make demo` opens a real window for a few frames; `make bench` runs the benchmarks.
+# `make demo` plays the demo game; `make bench` runs the benchmarks.
 SHELL := /bin/bash
 .DEFAULT_GOAL := test
 
@@ -46,12 +46,19 @@ install: toolchain $(STAMPS)/install
 test: install
 	$(VPY) -m pytest $(PYTEST_ARGS)
 
+# On a display the game is yours to play; without one it plays itself for ten seconds on a
+# virtual display and saves its last frame.
+DEMO := examples/breakout.py
+DEMO_HEADLESS := --autoplay --frames 600 --screenshot build/breakout.png
+XVFB := xvfb-run -a -s "-screen 0 1280x800x24"
+
 demo: install
-	@if [ -n "$$DISPLAY" ]; then $(VPY) scripts/demo.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) scripts/demo.py; fi
+	@if [ -n "$$DISPLAY" ]; then $(VPY) $(DEMO); else mkdir -p build && $(XVFB) $(VPY) $(DEMO) $(DEMO_HEADLESS); fi
 
 bench: install
-	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/run.py; else xvfb-run -a -s "-screen 0 1280x800x24" $(VPY) bench/run.py; fi
+	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/run.py; else $(XVFB) $(VPY) bench/run.py; fi
 	$(VPY) bench/parsers.py
+	@if [ -n "$$DISPLAY" ]; then $(VPY) bench/draw.py; else $(XVFB) $(VPY) bench/draw.py; fi
 
 # vexlar against pygame-ce and PyGLM in one process. The peers live in their own venv, built by
 # scripts/peers-venv and appended to the interpreter's path only here: they are no dependency of

@@ -18,7 +18,7 @@ import pytest
 # imports of each other.
 MODULES = ["vexlar.vector2.vector2", "vexlar.vector4.vector4", "vexlar.vector3.vector3", "vexlar.rect.rect",
            "vexlar.color.color", "vexlar.colors.colors", "vexlar.core.core",
-           "vexlar.parser.parser"]
+           "vexlar.parser.parser", "vexlar.draw.draw", "vexlar.input.input"]
 
 GIL_WARNING = "global interpreter lock"
 
@@ -202,3 +202,13 @@ def parser_caller(tmp_path_factory):
                            str(source)], capture_output=True, text=True)
     assert proc.returncode == 0, proc.stderr
     return ctypes.CDLL(str(library))
+
+
+# ---------------------------------------------------------------- the recording stand-in for raylib
+
+
+@pytest.fixture(scope="session")
+def recorder(tmp_path_factory):
+    """The recording stand-in for raylib's functions (raylib_recorder.c), built once."""
+    from recording import build_recorder
+    return build_recorder(tmp_path_factory.mktemp("recorder"))

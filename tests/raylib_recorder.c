@@ -1,5 +1,6 @@
-/* A recording stand-in for raylib's window functions, preloaded into a child interpreter so that
- * its definitions take the place of the shipped libraylib's.
+/* A recording stand-in for the raylib functions the package calls (window, drawing, timing,
+ * screenshot and input), preloaded into a child interpreter so that its definitions take the
+ * place of the shipped libraylib's.
  *
  * Every call is appended as one line, "Name arg arg ...", to the file named by RECORDER_LOG: the
  * file is opened and closed per call, so lines written by the child itself in between (step
@@ -13,8 +14,10 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "raylib.h"
+#include "rlgl.h"
 
 /* The size the window was last given, reported unless the test fixes it. */
 static int screen_width, screen_height;
@@ -165,3 +168,114 @@ Vector2 GetWindowScaleDPI(void)
 
 void BeginDrawing(void) { record("BeginDrawing"); }
 void EndDrawing(void) { record("EndDrawing"); }
+
+/* ------------------------------------------------------------------------------- drawing */
+
+/* Colours as their four channels, numbers with nine significant digits (every single-precision
+ * value told apart). */
+#define RGBA(c) (c).r, (c).g, (c).b, (c).a
+
+void ClearBackground(Color color) { record("ClearBackground %d %d %d %d", RGBA(color)); }
+
+void DrawRectangleRec(Rectangle rec, Color color)
+{
+    record("DrawRectangleRec %.9g %.9g %.9g %.9g %d %d %d %d", (double)rec.x, (double)rec.y, (double)rec.width,
+           (double)rec.height, RGBA(color));
+}
+
+void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color)
+{
+    record("DrawRectangleLinesEx %.9g %.9g %.9g %.9g %.9g %d %d %d %d", (double)rec.x, (double)rec.y,
+           (double)rec.width, (double)rec.height, (double)lineThick, RGBA(color));
+}
+
+void DrawCircleV(Vector2 center, float radius, Color color)
+{
+    record("DrawCircleV %.9g %.9g %.9g %d %d %d %d", (double)center.x, (double)center.y, (double)radius, RGBA(color));
+}
+
+void DrawLineEx(Vector2 startPos, Vector2 endPos, float thick, Color color)
+{
+    record("DrawLineEx %.9g %.9g %.9g %.9g %.9g %d %d %d %d", (double)startPos.x, (double)startPos.y,
+           (double)endPos.x, (double)endPos.y, (double)thick, RGBA(color));
+}
+
+void DrawText(const char *text, int posX, int posY, int fontSize, Color color)
+{
+    char numbers[80];
+    snprintf(numbers, sizeof numbers, " %d %d %d %d %d %d %d", posX, posY, fontSize, RGBA(color));
+    record_text("DrawText", numbers, text);
+}
+
+void DrawFPS(int posX, int posY) { record("DrawFPS %d %d", posX, posY); }
+
+/* -------------------------------------------------------------------------------- timing */
+
+void SetTargetFPS(int fps) { record("SetTargetFPS %d", fps); }
+float GetFrameTime(void) { record("GetFrameTime"); return reported_float("RECORDER_FRAME_TIME", 0.0f); }
+
+/* ---------------------------------------------------------------------------- screenshot */
+
+void rlDrawRenderBatchActive(void) { record("rlDrawRenderBatchActive"); }
+
+/* An image of the reported screen size; its pixels are never looked at. */
+Image LoadImageFromScreen(void)
+{
+    record("LoadImageFromScreen");
+    Image image = {0};
+    image.width = (int)reported_int("RECORDER_SCREEN_WIDTH", screen_width);
+    image.height = (int)reported_int("RECORDER_SCREEN_HEIGHT", screen_height);
+    image.mipmaps = 1;
+    image.format = PIXELFORMAT_UNCOMPRESSED_R8G8B8A8;
+    image.data = calloc(1, 4);
+    return image;
+}
+
+/* The "file" is a line of text naming the image, so a test can tell what reached the disk;
+ * RECORDER_EXPORT_FAILS makes the encoder fail as raylib's does, with NULL. */
+unsigned char *ExportImageToMemory(Image image, const char *fileType, int *dataSize)
+{
+    record("ExportImageToMemory %dx%d %s", image.width, image.height, fileType);
+    *dataSize = 0;
+    if (reported_bool("RECORDER_EXPORT_FAILS")) return NULL;
+    char text[64];
+    const int length = snprintf(text, sizeof text, "recorded %dx%d image\n", image.width, image.height);
+    unsigned char *data = malloc((size_t)length);
+    if (data == NULL) return NULL;
+    memcpy(data, text, (size_t)length);
+    *dataSize = length;
+    return data;
+}
+
+void UnloadImage(Image image) { record("UnloadImage"); free(image.data); }
+void MemFree(void *ptr) { record("MemFree"); free(ptr); }
+
+/* --------------------------------------------------------------------------------- input */
+
+/* Whether `code` is among the comma-separated numbers of the variable `name`. */
+static bool listed(const char *name, int code)
+{
+    const char *p = getenv(name);
+    while (p && *p) {
+        char *end;
+        const long value = strtol(p, &end, 0);
+        if (end == p) break;
+        if (value == code) return true;
+        p = *end == ',' ? end + 1 : end;
+    }
+    return false;
+}
+
+bool IsKeyDown(int key) { record("IsKeyDown %d", key); return listed("RECORDER_KEYS_DOWN", key); }
+bool IsKeyPressed(int key) { record("IsKeyPressed %d", key); return listed("RECORDER_KEYS_PRESSED", key); }
+bool IsMouseButtonPressed(int button)
+{
+    record("IsMouseButtonPressed %d", button);
+    return listed("RECORDER_BUTTONS_PRESSED", button);
+}
+
+Vector2 GetMousePosition(void)
+{
+    record("GetMousePosition");
+    return (Vector2){reported_float("RECORDER_MOUSE_X", 0.0f), reported_float("RECORDER_MOUSE_Y", 0.0f)};
+}

@@ -6,65 +6,28 @@ raylib's window functions are replaced by a recording stand-in (raylib_recorder.
 into a child interpreter, so nothing here needs a display: a call that slipped through to the
 shipped raylib would find none and show as a missing record or a failing child."""
 
-import itertools
-import os
-import shutil
 import subprocess
-import sys
-import sysconfig
 import textwrap
-from pathlib import Path
-from typing import NamedTuple
 
 import pytest
 
 from header import TABLES
+from recording import CHILD_HELPERS, SHIPPED_RAYLIB, module_library, run_recorded, runner
 from support import argtype, count, f32, unexpected
-
-RECORDER_SOURCE = Path(__file__).with_name("raylib_recorder.c")
-
-SITE = Path(sysconfig.get_paths()["purelib"])
-CORE_LIBRARY = SITE / "vexlar" / "core" / f"core{sysconfig.get_config_var('EXT_SUFFIX')}"
-SHIPPED_RAYLIB = SITE / "vexlar.libs" / "libraylib.so.600"
 
 VECTOR2 = "vexlar.vector2.vector2.Vector2"
 CONTEXT = "vexlar.core.core.Window.set_title"
-
-# A display name no X server answers to.
-NO_DISPLAY = ":vexlar-no-display"
-
-# Written into the call log by the child, between the calls, to name the calls that follow.
-MARK = "-- "
 
 try:
     "\ud800".encode()
 except UnicodeEncodeError as exc:
     SURROGATE = f"UnicodeEncodeError: {exc}"
 
-# What every child runs first: the module, and helpers to mark steps, change what the stand-in
-# reports and print an outcome.
-PRELUDE = textwrap.dedent(f"""
-    import contextlib, gc, os, sys, warnings, weakref
-    warnings.filterwarnings("ignore", message="The global interpreter lock", category=RuntimeWarning)
+# What every child runs first: the module, the helpers every recorded child has, and stand-in
+# arguments.
+PRELUDE = CHILD_HELPERS + textwrap.dedent("""
     from vexlar.core.core import Window, WindowFlags
     from vexlar.vector2.vector2 import Vector2
-
-    def step(name):
-        with open(os.environ["RECORDER_LOG"], "a") as log:
-            log.write({MARK!r} + name + "\\n")
-
-    def raylib_reports(**values):
-        for key, value in values.items():
-            os.environ["RECORDER_" + key.upper()] = str(int(value) if type(value) is bool else value)
-
-    @contextlib.contextmanager
-    def reporting():
-        try:
-            yield
-        except Exception as exc:
-            print(f"{{type(exc).__name__}}: {{exc}}")
-        else:
-            print("ok")
 
     class Obj:
         def __init__(self, x, y):
@@ -94,85 +57,13 @@ PRELUDE = textwrap.dedent(f"""
 """)
 
 
-class Run(NamedTuple):
-    steps: dict     # step name -> the raylib calls recorded in it ("" before the first step)
-    out: list       # the child's standard output, by line
-    err: str        # the child's standard error
-
-    @property
-    def calls(self):
-        return [call for calls in self.steps.values() for call in calls]
-
-
-def read_steps(log):
-    steps, current = {"": []}, ""
-    for line in log.read_bytes().decode("utf-8", "surrogateescape").split("\n")[:-1]:
-        if line.startswith(MARK):
-            current = line[len(MARK):]
-            assert current not in steps, f"step {current!r} marked twice"
-            steps[current] = []
-        else:
-            steps[current].append(line)
-    return steps
-
-
-def reported(values):
-    return {f"RECORDER_{key.upper()}": str(int(value) if type(value) is bool else value)
-            for key, value in values.items()}
-
-
-def toolchain():
-    """The toolchain prefix, found as the Makefile finds it."""
-    if os.environ.get("VEXLAR_TOOLCHAIN"):
-        return Path(os.environ["VEXLAR_TOOLCHAIN"])
-    return Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "vexlar-toolchain"
-
-
-@pytest.fixture(scope="session")
-def recorder(tmp_path_factory):
-    """The stand-in, built against raylib.h so that its definitions must match raylib's."""
-    include = toolchain() / "raylib" / "include"
-    if shutil.which("cc") is None:
-        pytest.skip("no C compiler to build the stand-in")
-    if not (include / "raylib.h").is_file():
-        pytest.skip(f"raylib.h is not in {include}")
-    folder = tmp_path_factory.mktemp("recorder")
-    library = folder / "raylib_recorder.so"
-    proc = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-Wall", "-Wextra", "-Werror", f"-I{include}",
-                           "-o", str(library), str(RECORDER_SOURCE)], capture_output=True, text=True)
-    assert proc.returncode == 0, proc.stderr
-    return library
-
-
-def _run_child(recorder, log, code, quiet, values):
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith("RECORDER_") and key not in ("WAYLAND_DISPLAY", "PYTHONWARNINGS")}
-    # A sanitizer runtime that the run preloads must stay first.
-    env.update(LD_PRELOAD=" ".join(filter(None, [os.environ.get("LD_PRELOAD"), str(recorder)])),
-               RECORDER_LOG=str(log), DISPLAY=NO_DISPLAY, PYTHONIOENCODING="utf-8", **reported(values))
-    log.write_bytes(b"")
-    proc = subprocess.run([sys.executable, "-W", "error", "-c", PRELUDE + textwrap.dedent(code)],
-                          env=env, capture_output=True, timeout=60)
-    out, err = (stream.decode("utf-8", "backslashreplace") for stream in (proc.stdout, proc.stderr))
-    assert proc.returncode == 0, f"exit status {proc.returncode}\nstdout:\n{out}\nstderr:\n{err}"
-    if quiet:
-        # the loader's complaint about a preload that failed would show here
-        assert err == "", err
-    return Run(read_steps(log), out.splitlines(), err)
-
-
 @pytest.fixture
 def calls(recorder, tmp_path):
     """calls(code, **reported) -> Run: runs code in a fresh interpreter with the stand-in in place
     of raylib's window functions. Keywords set what the stand-in reports (fullscreen=True,
     screen_height=333, ...); the child can change them later with raylib_reports(...). The child
     must succeed and, unless quiet=False, write nothing to standard error."""
-    numbers = itertools.count()
-
-    def run(code, *, quiet=True, **values):
-        return _run_child(recorder, tmp_path / f"calls{next(numbers)}.log", code, quiet, values)
-
-    return run
+    return runner(recorder, tmp_path, PRELUDE)
 
 
 def opened(code):
@@ -188,10 +79,21 @@ def dynamic_symbols(path, which):
     return {line.split()[-1].split("@")[0] for line in out.splitlines() if line.strip()}
 
 
+# The modules whose raylib calls are recorded: this file's and those of drawing and input.
+RECORDED_MODULES = ["core", "draw", "input"]
+
+
 def test_the_stand_in_replaces_every_raylib_function_the_module_calls(recorder):
-    """Were one missing, its calls would go to the shipped raylib unrecorded."""
-    from_raylib = dynamic_symbols(CORE_LIBRARY, "--undefined-only") & dynamic_symbols(SHIPPED_RAYLIB, "--defined-only")
-    assert from_raylib == dynamic_symbols(recorder, "--defined-only")
+    """Were one missing, its calls would go to the shipped raylib unrecorded; and the stand-in
+    defines nothing that none of the modules calls."""
+    shipped = dynamic_symbols(SHIPPED_RAYLIB, "--defined-only")
+    defined = dynamic_symbols(recorder, "--defined-only")
+    from_raylib = {name: dynamic_symbols(module_library(name), "--undefined-only") & shipped
+                   for name in RECORDED_MODULES}
+    for name, used in from_raylib.items():
+        assert used <= defined, f"{name} calls raylib functions the stand-in lacks: {sorted(used - defined)}"
+    assert set().union(*from_raylib.values()) == defined
+    assert "InitWindow" in from_raylib["core"] and "DrawRectangleRec" in from_raylib["draw"]
 
 
 def test_importing_the_module_calls_nothing_in_raylib(calls):
@@ -737,7 +639,7 @@ def slot_run(recorder, tmp_path_factory):
                      f"(w, {', '.join(arguments)})))\n")
     lines.append("print('fields', repr(w.title), w.opacity, w.min_size.x, w.max_size.y)\n")
     code = "".join(textwrap.dedent(line) for line in lines)
-    return _run_child(recorder, tmp_path_factory.mktemp("slots") / "calls.log", code, True, SLOT_REPORTS)
+    return run_recorded(recorder, tmp_path_factory.mktemp("slots") / "calls.log", PRELUDE + code, True, SLOT_REPORTS)
 
 
 def test_the_slot_table_is_the_one_the_calls_are_listed_for():

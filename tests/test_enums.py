@@ -1,5 +1,6 @@
-"""WindowFlags: raylib's window configuration flags as an IntFlag, checked name by name and
-value by value against the raylib.h the package is built with."""
+"""WindowFlags, Key and MouseButton: raylib's window configuration flags as an IntFlag, its
+keyboard keys and mouse buttons as IntEnums, each checked name by name and value by value against
+the raylib.h the package is built with."""
 
 import enum
 import os
@@ -9,7 +10,7 @@ import re
 import pytest
 
 import vexlar.enums
-from vexlar.enums import WindowFlags
+from vexlar.enums import Key, MouseButton, WindowFlags
 
 
 def raylib_header():
@@ -46,7 +47,7 @@ def test_members_are_exactly_the_header_flags(config_flags):
 
 def test_is_an_int_flag_of_single_bits():
     assert issubclass(WindowFlags, enum.IntFlag)
-    assert vexlar.enums.__all__ == ["WindowFlags"]
+    assert vexlar.enums.__all__ == ["WindowFlags", "Key", "MouseButton"]
     assert len(WindowFlags) == 16 and len(WindowFlags.__members__) == 16     # no aliases
     values = [m.value for m in WindowFlags]
     assert all(v > 0 and v & (v - 1) == 0 for v in values)
@@ -75,3 +76,37 @@ def test_all_flags_together():
         everything |= flag
     assert everything == 0x1FFFE
     assert set(everything) == set(WindowFlags)
+
+
+# ------------------------------------------------------------------------ keys and mouse buttons
+
+
+def header_enum(enum_name, prefix):
+    """<prefix><name> = <value> of raylib's `enum_name`, without the prefix, in header order."""
+    body = re.search(r"typedef enum\s*\{([^}]*)\}\s*" + enum_name + ";", raylib_header())
+    assert body, f"raylib.h has no {enum_name} enum"
+    return [(name, int(value)) for name, value in re.findall(r"^\s*" + prefix + r"(\w+)\s*=\s*(\d+)", body.group(1), re.M)]
+
+
+@pytest.mark.parametrize("cls, enum_name, prefix, size", [
+    (Key, "KeyboardKey", "KEY_", 110),
+    (MouseButton, "MouseButton", "MOUSE_BUTTON_", 7),
+])
+def test_members_are_exactly_the_header_enum(cls, enum_name, prefix, size):
+    declared = header_enum(enum_name, prefix)
+    assert len(declared) == size
+    assert [(m.name, m.value) for m in cls] == declared
+    assert len(cls.__members__) == size                     # no aliases
+    assert issubclass(cls, enum.IntEnum) and not issubclass(cls, enum.Flag)
+    for name, value in declared:
+        assert cls[name] is cls(value) and cls[name] == value
+
+
+@pytest.mark.parametrize("member, code", [
+    (Key.A, ord("A")), (Key.Z, ord("Z")), (Key.ZERO, ord("0")), (Key.NINE, ord("9")), (Key.SPACE, ord(" ")),
+    (Key.ESCAPE, 256), (Key.LEFT, 263), (Key.RIGHT, 262), (Key.KP_0, 320), (Key.NULL, 0),
+    (MouseButton.LEFT, 0), (MouseButton.RIGHT, 1), (MouseButton.BACK, 6),
+])
+def test_members_are_the_codes_raylib_takes(member, code):
+    assert member == code and int(member) == code and isinstance(member, int)
+    assert {code: "found"}[member] == "found"                # hashes as the int it stands for

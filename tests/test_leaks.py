@@ -21,10 +21,13 @@ from typing import NamedTuple
 
 import pytest
 
+import vexlar.draw.draw as draw_module
+import vexlar.input.input as input_module
 import vexlar.parser.parser as parser_module
 from vexlar.color.color import Color
 from vexlar.colors.colors import Colors
 from vexlar.core.core import Window
+from vexlar.draw.draw import Frame
 from vexlar.rect.rect import Rect
 from vexlar.vector2.vector2 import Vector2
 from vexlar.vector3.vector3 import Vector3
@@ -798,8 +801,28 @@ def window_members(cls):
 
 # Each module has its own function type for its methods: the type, the class whose method
 # stands for it here, and how to make a receiver for that method.
+def frame_members(cls):
+    """Without a window a frame cannot begin; ending it then does nothing."""
+    def f():
+        return draw_module.frame(Window.__new__(SubWindow))
+    enter = cls.__dict__["__enter__"]
+    return {
+        "__enter__": [bad(RuntimeError, "__enter__ without a window", enter, f()),
+                      bad(TypeError, "__enter__: an extra argument", enter, f(), object()),
+                      bad(TypeError, "__enter__: an unknown keyword", enter, f(), leakcheck=object()),
+                      bad(TypeError, "__enter__: a foreign receiver", enter, object()),
+                      bad(TypeError, "__enter__: no receiver", enter)],
+        "__exit__": method_cases(cls, "__exit__", Sig(ok=[lambda: (f(), None, None, None),
+                                                          lambda: (f(), KeyError, KeyError("k"), None)])),
+    }
+
+
 RECEIVERS = {Vector2: lambda: Vector2(1, 2), Vector3: lambda: Vector3(1, 2, 3), Vector4: lambda: Vector4(1, 2, 3, 4),
-             Rect: lambda: Rect(0, 0, 5, 5), Color: lambda: Color(1, 2, 3), Window: lambda: Window.__new__(Window)}
+             Rect: lambda: Rect(0, 0, 5, 5), Color: lambda: Color(1, 2, 3), Window: lambda: Window.__new__(Window),
+             Frame: lambda: draw_module.frame(Window.__new__(Window))}
+# The method a function type's own cases call, where the first without parameters cannot succeed,
+# with the arguments after the receiver.
+FUNCTION_CALLS = {Frame: ("__exit__", (None, None, None))}
 FUNCTION_OWNERS = {}
 
 
@@ -807,8 +830,9 @@ def function_members(cls):
     """On a method without parameters of the class the function type was found in (its own
     tests use it too): every write stores the value already there."""
     owner = FUNCTION_OWNERS[cls]
-    f = next(value for value in owner.__dict__.values()
-             if type(value) is cls and value.__code__.co_argcount == 1)
+    name, extra = FUNCTION_CALLS.get(owner, (None, ()))
+    f = owner.__dict__[name] if name else next(value for value in owner.__dict__.values()
+                                               if type(value) is cls and value.__code__.co_argcount == 1)
     receiver = RECEIVERS[owner]()
 
     def keep(name):
@@ -820,8 +844,8 @@ def function_members(cls):
 
     members = {
         "__repr__": [ok("repr", repr, f)],
-        "__call__": [ok("call", f, receiver), bad(TypeError, "call without receiver", f),
-                     bad(TypeError, "call with a foreign receiver", f, object())],
+        "__call__": [ok("call", f, receiver, *extra), bad(TypeError, "call without receiver", f),
+                     bad(TypeError, "call with a foreign receiver", f, object(), *extra)],
         "__getattribute__": [ok("read __name__", getattr, f, "__name__"),
                              bad(AttributeError, "read a missing attribute", getattr, f, "leakcheck_missing")],
         "__setattr__": [ok("write __doc__ back", setattr, f, "__doc__", keep("__doc__")),
@@ -853,7 +877,7 @@ def function_members(cls):
 
 MEMBER_TABLES = {Vector2: vector_members, Vector3: vector_members, Vector4: vector_members, Rect: rect_members,
                  Color: color_members, COLOR_ITERATOR: color_iterator_members, Colors: colors_members,
-                 Window: window_members}
+                 Window: window_members, Frame: frame_members}
 
 # Members whose only failure is running out of memory (or the interpreter's own check of the
 # receiver, before the package is reached).
@@ -867,6 +891,7 @@ NEVER_SUCCEED = {
     "__setstate__": "pickling is refused",
     "__delitem__": "items cannot be deleted",
     (Window, "__init__"): "construction opens a window, which needs a display",
+    (Frame, "__enter__"): "a frame begins only in an open window, which needs a display",
 }
 
 
@@ -923,7 +948,8 @@ def members_of(cls):
 def test_every_module_and_type_is_found():
     assert {m.__name__ for m in extension_modules()} >= {
         "vexlar.vector2.vector2", "vexlar.vector3.vector3", "vexlar.vector4.vector4", "vexlar.rect.rect",
-        "vexlar.color.color", "vexlar.colors.colors", "vexlar.core.core", "vexlar.parser.parser"}
+        "vexlar.color.color", "vexlar.colors.colors", "vexlar.core.core", "vexlar.parser.parser", "vexlar.draw.draw",
+        "vexlar.input.input"}
     assert set(TYPES) == set(MEMBER_TABLES), "a type without a table of cases, or a table for no type"
 
 
@@ -1258,6 +1284,65 @@ def test_every_parser_has_cases():
     assert set(parser_module.__pyx_capi__) == set(PARSER_SIGNATURES)
 
 
+# ============================================================================ module-level functions
+
+FUNCTION_MODULES = [draw_module, input_module]
+
+
+def module_functions():
+    return [(m, name) for m in FUNCTION_MODULES for name, value in vars(m).items()
+            if callable(value) and not isinstance(value, type)]
+
+
+def function_cases(module, name):
+    """Without a window: drawing is refused after its arguments converted, and every argument
+    error is renamed for its function and parameter (a new exception in place of the parser's or
+    the conversion's) or noted; timing and input answer from raylib's idle state."""
+    fn = getattr(module, name)
+    red = (255, 0, 0)
+    refused = {
+        # the last argument errors of each drawing function, then the missing window
+        "clear": [(TypeError, ("abc",)), (ValueError, ((1, 2),)), (OverflowError, ((0, 0, 2**31),)),
+                  (ZeroDivisionError, ((Boom(), 1, 2),)), (RuntimeError, (Color(1, 2, 3),))],
+        "rectangle": [(TypeError, (5, red)), (ValueError, ((1, 2, 3), red)), (TypeError, ((1, 2, 3, 4), None)),
+                      (RuntimeError, (Rect(1, 2, 3, 4), Color(1, 2, 3)))],
+        "rectangle_lines": [(TypeError, ((1, 2, 3, 4), red, "1")), (RuntimeError, ((1, 2, 3, 4), red, 2.5))],
+        "circle": [(TypeError, ({}, 1, red)), (ZeroDivisionError, ((1, 2), Boom(), red)),
+                   (RuntimeError, (Vector2(1, 2), 3.0, red))],
+        "line": [(ValueError, ((1, 2), [1, 2, 3], red)), (RuntimeError, ((1, 2), (3, 4), red, 2.0))],
+        "text": [(TypeError, (b"t", (1, 2), 20, red)), (ValueError, ("a\0b", (1, 2), 20, red)),
+                 (UnicodeEncodeError, ("\ud800", (1, 2), 20, red)), (RuntimeError, ("score", (1, 2), 20, red))],
+        "fps": [(TypeError, (None,)), (RuntimeError, ((1, 2),))],
+        "frame": [(TypeError, ((1, 2),))],
+        "set_target_fps": [(TypeError, ("60",))],
+        "screenshot": [(TypeError, (5,)), (ValueError, ("a\0b.png",)), (RuntimeError, ("shot.bmp",))],
+        "key_down": [(TypeError, ("a",)), (OverflowError, (2**40,))],
+        "key_pressed": [(TypeError, (None,))],
+        "mouse_pressed": [(TypeError, (1.5j,))],
+    }
+    good = {
+        "frame": [(Window.__new__(Window),), (Window.__new__(SubWindow),)],
+        "set_target_fps": [(60,), (0,)],
+        "frame_time": [()],
+        "key_down": [(65,), (-1,), (10**6,)],
+        "key_pressed": [(32,)],
+        "mouse_pressed": [(0,)],
+        "mouse_position": [()],
+    }
+    cases = [ok(f"{name}{short(args)}", fn, *args) for args in good.get(name, [])]
+    cases += [bad(exc, f"{name}{short(args)}", fn, *args) for exc, args in refused.get(name, [])]
+    cases.append(bad(TypeError, f"{name}: an extra argument", fn, *range(5)))
+    return cases
+
+
+def test_every_module_function_has_cases():
+    assert {name for _, name in module_functions()} == {
+        "clear", "rectangle", "rectangle_lines", "circle", "line", "text", "fps", "frame", "set_target_fps",
+        "frame_time", "screenshot", "key_down", "key_pressed", "mouse_pressed", "mouse_position"}
+    for module, name in module_functions():
+        assert len(function_cases(module, name)) > 1, name
+
+
 # ===================================================================================== the tests
 
 
@@ -1318,6 +1403,12 @@ def test_slot_keeps_no_memory_and_no_reference(table, slot, quiet_raylib, report
     if not cases:
         pytest.fail(f"slot {table}.{slot} has no cases (see test_every_slot_has_cases_for_its_paths)")
     check(cases, reports_discarded)
+
+
+@pytest.mark.parametrize("module, name", module_functions(), ids=[f"{m.__name__}.{n}" for m, n in module_functions()])
+def test_module_function_keeps_no_memory_and_no_reference(module, name, quiet_raylib):
+    problems = leaks(function_cases(module, name))
+    assert not problems, "\n".join(problems)
 
 
 @pytest.mark.parametrize("key", sorted(PARSER_SIGNATURES))

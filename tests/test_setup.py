@@ -38,8 +38,8 @@ def test_importing_a_module_reenables_the_gil_with_a_warning():
     assert "global interpreter lock" in message and "vexlar.vector3.vector3" in message
 
 
-MODULES = ["vector2", "vector3", "vector4", "rect", "color", "colors", "core", "parser"]
-RAYLIB_USERS = ["color", "core"]
+MODULES = ["vector2", "vector3", "vector4", "rect", "color", "colors", "core", "parser", "draw", "input"]
+RAYLIB_USERS = ["color", "core", "draw", "input"]
 
 
 @pytest.mark.parametrize("module", MODULES)

@@ -43,6 +43,7 @@ from vexlar.rect.rect import Rect
 from vexlar.color.color import Color
 from vexlar.colors.colors import Colors, colors
 import vexlar.parser.parser as parser_module
+import vexlar.draw.draw as draw
 from header import Rectangle, Vector2Record, table_structure
 from support import Flt, IntLike, capsule_pointer, f32, method_table
 
@@ -685,6 +686,32 @@ READERS = [
     reader("Vector4.cfrom_tuple slot", lambda: TABLES[Vector4].cfrom_tuple(T[0]), numbers,
            at_least("cfrom_tuple", 4)),
 ]
+
+
+def no_window(function):
+    return (RuntimeError, literal(f"{function}() needs an open window"))
+
+
+def named(function, param, kind, what, count):
+    """A parser's length error as a drawing function names its argument."""
+    return (ValueError, literal(f"{function}() argument '{param}': {what} for {kind}-like argument must have only "
+                                f"{count} elements."))
+
+
+# Drawing calls parse their arguments and then, there being no window, refuse: every call fails,
+# after the lists were read as the parsers read them and any error renamed for the argument.
+DRAWING = [
+    refuses(no_window("rectangle"), named("rectangle", "rect", "rect", "list", "4"),
+            named("rectangle", "color", "color", "list", "3-4"))(lambda rng: draw.rectangle(L, LC)),
+    refuses(no_window("line"), named("line", "start", "vector2", "list", "2"),
+            named("line", "end", "vector2", "list", "2"),
+            named("line", "color", "color", "list", "3-4"))(lambda rng: draw.line(A, B, LC)),
+    refuses(no_window("circle"), named("circle", "center", "vector2", "tuple", "2"),
+            named("circle", "color", "color", "list", "3-4"))(lambda rng: draw.circle(T[0], 1.5, LC)),
+]
+for op, name in zip(DRAWING, ["draw.rectangle(list, list)", "draw.line(list, list, list)", "draw.circle(tuple)"]):
+    op.__name__ = name
+READERS += DRAWING
 
 
 def restore():

@@ -336,36 +336,11 @@ const vx::MethodDef Window_methods[] = {
     vx::overridable<&T::focus, focus>("focus"),
 };
 
-// `from <module> import <name>`, failing as that statement does: a new reference, or nullptr.
-PyObject* import_from(const char* module_name, const char* name) noexcept {
-    Ref module = Ref::steal(PyImport_ImportModule(module_name));
-    if (!module) return nullptr;
-    PyObject* value = nullptr;
-    if (PyObject_GetOptionalAttrString(module.get(), name, &value) != 0) return value;   // found, or failed
-    PyObject* file = nullptr;
-    if (PyObject_GetOptionalAttrString(module.get(), "__file__", &file) < 0) return nullptr;
-    Ref path = Ref::steal(file);
-    Ref message = Ref::steal(path && PyUnicode_Check(path.get())
-                                 ? PyUnicode_FromFormat("cannot import name '%s' from '%s' (%U)", name, module_name, path.get())
-                                 : PyUnicode_FromFormat("cannot import name '%s' from '%s' (unknown location)", name,
-                                                        module_name));
-    Ref module_text = Ref::steal(PyUnicode_FromString(module_name));
-    if (message && module_text) PyErr_SetImportError(message.get(), module_text.get(), path.get());
-    return nullptr;
-}
-
-// Python-level imports the module re-exports.
-int import_names(vx::Module& m) noexcept {
-    static const struct { const char* module; const char* name; } names[] = {
-        {"vexlar.enums", "WindowFlags"},
-        {"contextlib", "contextmanager"},
-    };
-    for (const auto& n : names) {
-        Ref value = Ref::steal(import_from(n.module, n.name));
-        if (!value || PyModule_AddObjectRef(m.module, n.name, value.get()) < 0) return -1;
-    }
-    return 0;
-}
+// Names the module re-exports.
+const vx::NameImport reexports[] = {
+    {"vexlar.enums", "WindowFlags"},
+    {"contextlib", "contextmanager"},
+};
 
 //------------------------------------------------------------------------------------------
 // C method table, type object, module
@@ -429,7 +404,7 @@ const vx::ModuleInfo info = {
     .name = "core",
     .types = types,
     .imports = imports,
-    .imports_py = import_names,
+    .names = reexports,
 };
 
 }  // namespace

@@ -88,6 +88,15 @@ inline bool is_finite(T v) noexcept {
     return (std::bit_cast<Bits>(v) & magnitude) < infinity;
 }
 
+// A float as a C int, for raylib's whole-pixel positions: truncated toward zero, NaN as 0, and
+// beyond the int range the nearest end of it, where a plain cast would be undefined.
+inline int saturated_int(double v) noexcept {
+    if (is_nan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
 //------------------------------------------------------------------------------------------
 // C values to Python objects
 //------------------------------------------------------------------------------------------

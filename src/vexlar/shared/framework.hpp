@@ -7,11 +7,12 @@
 //   conversions.hpp   Python numbers <-> C numbers, the reader of N numbers from a sequence
 //   tracebacks.hpp    traceback entries and the one failure helper `fail`
 //   layouts.hpp       the layouts of vexlar.h in C++, their bound type objects and tables
-//   functions.hpp     method and constructor records, argument matching, function objects
+//   functions.hpp     method, constructor and module-function records, argument matching and
+//                     conversion, function objects
 //   overrides.hpp     overridable slots with their Python-level methods
 //   properties.hpp    properties with traceback names, GC fields, locked reference fields
 //   items.hpp         the item protocol of a row of numbers
-//   types.hpp         a module's own types and the types it imports
+//   types.hpp         a module's own types, the types and names it imports, the parser capsules
 //   state.hpp         the module's one state: names, dictionary, where its types are declared
 //   module.hpp        what a module declares about itself, and its initialisation
 //

@@ -18,7 +18,10 @@ int Signature::prepare(const MethodDef& d) noexcept {
     def = &d;
     for (int i = 0; i < d.nparams; ++i) {
         if (!names[i] && !(names[i] = PyUnicode_InternFromString(d.params[i].name))) return -1;
-        if (i >= d.nrequired && !defaults[i] && !(defaults[i] = PyLong_FromLongLong(d.params[i].fallback))) return -1;
+        if (i < d.nrequired || defaults[i]) continue;
+        const Param& p = d.params[i];
+        defaults[i] = p.float_default ? PyFloat_FromDouble(p.fallback_float) : PyLong_FromLongLong(p.fallback);
+        if (!defaults[i]) return -1;
     }
     return 0;
 }
@@ -238,8 +241,8 @@ struct Function {
     PyObject_HEAD
     vectorcallfunc vectorcall;
     const MethodDef* def;
-    PyTypeObject* owner;            // receiver type; nullptr for static methods
-    const char* owner_name;         // bare name of the type the method belongs to
+    PyTypeObject* owner;            // receiver type; nullptr for static methods and module functions
+    const char* owner_name;         // bare name of the type the method belongs to; nullptr for module functions
     Signature sig;                  // kept for the object's life: matching reads it without a lock
     PyObject* name;
     PyObject* qualname;
@@ -258,6 +261,12 @@ using FunctionFields = Fields<&Function::name, &Function::qualname, &Function::m
 
 extern PyTypeObject FunctionType;
 
+// Where a failure of the function is reported: "<Type>.<method>", or the module function's name.
+Trace failure_site(const Function* f) noexcept {
+    const MethodDef& d = *f->def;
+    return f->owner_name ? Trace(f->owner_name, d.name, d.file, d.line) : Trace(d.name, nullptr, d.file, d.line);
+}
+
 PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf, PyObject* kwnames) noexcept {
     Function* f = as<Function>(callable);
     const MethodDef& d = *f->def;
@@ -266,12 +275,12 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     if (!d.is_static) {
         if (nargs < 1) [[unlikely]] {
             raise::needs_argument(d.name);
-            return fail({f->owner_name, d.name, d.file, d.line});
+            return fail(failure_site(f));
         }
         self = args[0];
         if (!PyObject_TypeCheck(self, f->owner)) [[unlikely]] {
             raise::wrong_receiver(d.name, f->owner, self);
-            return fail({f->owner_name, d.name, d.file, d.line});
+            return fail(failure_site(f));
         }
         ++args;
         --nargs;
@@ -284,7 +293,7 @@ PyObject* function_vectorcall(PyObject* callable, PyObject* const* args, size_t 
     else if (d.typed && check_types(d, args) < 0) [[unlikely]]
         values = nullptr;
     PyObject* result = values ? d.body(self, values, nargs) : nullptr;
-    return result ? result : fail({f->owner_name, d.name, d.file, d.line});
+    return result ? result : fail(failure_site(f));
 }
 
 // The call games make every frame, a method with each parameter given by position, decided in
@@ -354,7 +363,7 @@ int set_doc(Function* f, PyObject* v) noexcept { return store_field(py(f), f->do
 // whose file is the module's source and whose first line is the method's declaration.
 PyObject* make_code(Function* f) noexcept {
     const MethodDef& d = *f->def;
-    const int line = the_module.source_line(d.file, d.line, f->owner_name);
+    const int line = the_module.source_line(d.file, d.line, f->owner_name ? f->owner_name : d.name);
     Ref code = Ref::steal(py(PyCode_NewEmpty(the_module.source, d.name, line)));
     if (!code) return nullptr;
     const int self_slot = d.is_static ? 0 : 1;
@@ -425,14 +434,14 @@ PyTypeObject FunctionType = {
 // The annotation text of a typed parameter: the bare type name.
 const char* annotation_of(const Param& p) noexcept { return p.type ? bare_name(*p.type) : nullptr; }
 
-// A new function object for `d`, a method of `owner`.
+// A new function object for `d`, a method of `owner` (nullptr: a function of the module).
 PyObject* make_function(const MethodDef& d, PyTypeObject* owner) noexcept {
     Function* f = PyObject_GC_New(Function, &FunctionType);
     if (!f) return nullptr;
     f->vectorcall = !d.is_static && d.call == Call::Keywords ? method_vectorcall : function_vectorcall;
     f->def = &d;
     f->owner = d.is_static ? nullptr : owner;
-    f->owner_name = bare_name(owner);
+    f->owner_name = owner ? bare_name(owner) : nullptr;
     new (&f->sig) Signature{};
     FunctionFields::zero(py(f));
     Ref self = Ref::steal(py(f));
@@ -440,7 +449,8 @@ PyObject* make_function(const MethodDef& d, PyTypeObject* owner) noexcept {
 
     if (f->sig.prepare(d) < 0) return nullptr;
     if (!(f->name = PyUnicode_InternFromString(d.name))) return nullptr;
-    if (!(f->qualname = PyUnicode_FromFormat("%s.%s", f->owner_name, d.name))) return nullptr;
+    f->qualname = owner ? PyUnicode_FromFormat("%s.%s", f->owner_name, d.name) : Py_NewRef(f->name);
+    if (!f->qualname) return nullptr;
     if (!(f->module_name = PyUnicode_FromString(the_module.qualified))) return nullptr;
     f->doc = d.doc ? PyUnicode_FromString(d.doc) : Py_NewRef(Py_None);
     if (!f->doc) return nullptr;
@@ -490,6 +500,18 @@ int place_methods(PyTypeObject* type, void* table, std::span<const MethodDef> me
         if (!value) return -1;
         Ref name = Ref::steal(PyUnicode_InternFromString(d.name));
         if (!name || place_in_type(type, name.get(), value.get()) < 0) return -1;
+    }
+    return 0;
+}
+
+int place_functions(PyObject* module, std::span<const MethodDef> functions) noexcept {
+    if (PyType_Ready(&FunctionType) < 0) return -1;
+    for (const MethodDef& d : functions) {
+        if (d.install && d.install(nullptr, d) < 0) return -1;
+        Ref f = Ref::steal(make_function(d, nullptr));
+        if (!f) return -1;
+        PyUnstable_Object_EnableDeferredRefcount(f.get());
+        if (PyModule_AddObjectRef(module, d.name, f.get()) < 0) return -1;
     }
     return 0;
 }

@@ -6,15 +6,18 @@
 // runtime (functions.cpp) turns the record into a function object, matches arguments, checks
 // typed parameters and adds the traceback entry. `__init__` is described by the same records
 // (`vx::init<body>(params...)`) and served by `Constructor`, which yields both tp_init and the
-// exact type's vectorcall.
+// exact type's vectorcall. Module-level functions are records too (`vx::function<body>`), whose
+// bodies take C values converted from their arguments.
 #pragma once
 
 #include <Python.h>
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <source_location>
 #include <span>
 #include <tuple>
@@ -22,7 +25,9 @@
 #include <utility>
 
 #include "vexlar/shared/bodies.hpp"
+#include "vexlar/shared/conversions.hpp"
 #include "vexlar/shared/layouts.hpp"
+#include "vexlar/shared/messages.hpp"
 #include "vexlar/shared/tracebacks.hpp"
 
 namespace vx {
@@ -44,12 +49,20 @@ struct Param {
     bool exact = false;
     bool none_ok = false;
     bool has_default = false;
-    long long fallback = 0;   // the default: an int
+    bool float_default = false;   // the default is `fallback_float`, a Python float
+    long long fallback = 0;       // the default: an int
+    double fallback_float = 0.0;
 
-    constexpr Param operator=(long long value) const {
+    constexpr Param operator=(std::integral auto value) const {
         Param p = *this;
         p.has_default = true;
         p.fallback = value;
+        return p;
+    }
+    constexpr Param operator=(std::floating_point auto value) const {
+        Param p = *this;
+        p.has_default = p.float_default = true;
+        p.fallback_float = value;
         return p;
     }
     constexpr Param or_none() const {
@@ -109,12 +122,21 @@ struct MethodDef {
     const char* file = nullptr;      // where the method is declared
     int line = 0;
     // For the Python-level method of an overridable slot: puts the slot into the type's C
-    // method table when the type is readied. 0, or -1 with an exception.
+    // method table when the type is readied; for a module-level function, tells its body the
+    // record it was declared with. 0, or -1 with an exception.
     int (*install)(void* table, const MethodDef& def) noexcept = nullptr;
+    // A module-level function's precondition, checked once its arguments are converted and
+    // before the body runs: 0, or -1 with an exception (raised naming `func`).
+    int (*guard)(const char* func) noexcept = nullptr;
 
     constexpr MethodDef returns(const char* annotation) const {
         MethodDef d = *this;
         d.result = annotation;
+        return d;
+    }
+    constexpr MethodDef guarded_by(int (*check)(const char* func) noexcept) const {
+        MethodDef d = *this;
+        d.guard = check;
         return d;
     }
 };
@@ -189,6 +211,133 @@ std::array<MethodDef, (K + ...)> join(const std::array<MethodDef, K>&... parts) 
     std::size_t i = 0;
     ((std::copy(parts.begin(), parts.end(), all.begin() + i), i += K), ...);
     return all;
+}
+
+//------------------------------------------------------------------------------------------
+// Module-level functions
+//------------------------------------------------------------------------------------------
+
+// The parsers of vexlar.parser.parser, for modules that convert "-like" arguments with them
+// (ModuleInfo::parsers): fetched at initialisation from its `__pyx_capi__` with vexlar.h's
+// helpers, as any native consumer fetches them (types.cpp).
+struct Parsers {
+    VexlarParseVector2Like vector2 = nullptr;
+    VexlarParseColorLike color = nullptr;
+    VexlarParseRectLike rect = nullptr;
+};
+inline Parsers parsers;   // the module's own (hidden symbols)
+
+// The argument of a function as the C value its body's parameter of type T takes: true, or false
+// with the conversion's exception (which the caller then names by function and parameter).
+template <class T> struct Convert;
+template <> struct Convert<PyObject*> {
+    static bool from(PyObject* o, PyObject*& out) noexcept { return out = o, true; }
+};
+template <class T> requires std::is_arithmetic_v<T>
+struct Convert<T> {   // double, float (rounded once from the double), int (32 bits)
+    static bool from(PyObject* o, T& out) noexcept { return from_python(o, out); }
+};
+template <class Obj> requires requires { typename Layout<Obj>::Table; }
+struct Convert<Obj*> {   // an instance of the layout's type or of a subtype
+    static bool from(PyObject* o, Obj*& out) noexcept {
+        if (PyObject_TypeCheck(o, Bound<Obj>::type)) [[likely]]
+            return out = as<Obj>(o), true;
+        raise::must_be(Layout<Obj>::name, o);
+        return false;
+    }
+};
+// The UTF-8 of a str, which lives as long as the str. C reads it up to the first NUL, so a str
+// holding one is refused rather than cut short.
+template <> struct Convert<const char*> {
+    static bool from(PyObject* o, const char*& out) noexcept {
+        if (!PyUnicode_Check(o)) [[unlikely]]
+            return raise::must_be("str", o), false;
+        Py_ssize_t size = 0;
+        if (!(out = PyUnicode_AsUTF8AndSize(o, &size))) return false;
+        if (std::strlen(out) != static_cast<std::size_t>(size)) [[unlikely]]
+            return raise::value_error("embedded null character"), false;
+        return true;
+    }
+};
+// A file-system path: str, bytes or os.PathLike, as the interpreter's own file functions take it.
+struct FsPath {
+    Ref name;      // os.fspath() of the argument (str or bytes), for messages
+    Ref encoded;   // the file-system encoding of it, for the C library
+    const char* c_str() const noexcept { return PyBytes_AS_STRING(encoded.get()); }
+};
+template <> struct Convert<FsPath> {
+    static bool from(PyObject* o, FsPath& out) noexcept {
+        PyObject* encoded = nullptr;
+        out.name = Ref::steal(PyOS_FSPath(o));
+        if (!out.name || !PyUnicode_FSConverter(out.name.get(), &encoded)) return false;
+        out.encoded = Ref::steal(encoded);
+        return true;
+    }
+};
+// The records through the parsers: a failed parse leaves its exception pending.
+template <> struct Convert<Vector2> {
+    static bool from(PyObject* o, Vector2& out) noexcept { return out = parsers.vector2(o), !PyErr_Occurred(); }
+};
+template <> struct Convert<Color> {
+    static bool from(PyObject* o, Color& out) noexcept { return out = parsers.color(o), !PyErr_Occurred(); }
+};
+template <> struct Convert<Rectangle> {
+    static bool from(PyObject* o, Rectangle& out) noexcept { return out = parsers.rect(o), !PyErr_Occurred(); }
+};
+
+namespace detail {
+// A function body `R f(A... args)` behind the Body convention: each argument converted, a
+// failing one named by function and parameter, the guard checked, the result made an object
+// (void gives None, C numbers and bool their Python values, object pointers pass as they are).
+template <auto F>
+struct FunctionBody {
+    using T = fn_traits<decltype(F)>;
+    static inline const MethodDef* def = nullptr;
+
+    template <std::size_t I, class V>
+    static bool convert(PyObject* o, V& out) noexcept {
+        if (Convert<V>::from(o, out)) [[likely]]
+            return true;
+        raise::in_argument(def->name, def->params[I].name);
+        return false;
+    }
+
+    static PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t) noexcept {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) -> PyObject* {
+            std::tuple<std::remove_cvref_t<typename T::template arg<I>>...> values;
+            if (!(convert<I>(args[I], std::get<I>(values)) && ...)) [[unlikely]]
+                return nullptr;
+            if (def->guard && def->guard(def->name) < 0) [[unlikely]]
+                return nullptr;
+            using R = typename T::result;
+            if constexpr (std::is_void_v<R>) {
+                F(std::get<I>(values)...);
+                return Py_NewRef(Py_None);
+            } else if constexpr (std::is_pointer_v<R>) {
+                return reinterpret_cast<PyObject*>(F(std::get<I>(values)...));
+            } else {
+                return to_python(F(std::get<I>(values)...));
+            }
+        }(std::make_index_sequence<T::arity>{});
+    }
+
+    static int install(void*, const MethodDef& d) noexcept {
+        def = &d;
+        return 0;
+    }
+};
+}  // namespace detail
+
+// A function of the module: body `R f(A... args)`, one declared parameter per argument.
+//
+//     vx::function<rectangle>("rectangle", vx::arg("rect"), vx::arg("color")).guarded_by(open_window)
+template <auto F, class... P>
+MethodDef function(Declared d, P... params) noexcept {
+    using B = detail::FunctionBody<F>;
+    static_assert(detail::fn_traits<decltype(F)>::arity == sizeof...(P), "one declared parameter per argument of the body");
+    MethodDef m = detail::make_def(d, &B::call, Call::Keywords, true, params...);
+    m.install = &B::install;
+    return m;
 }
 
 //------------------------------------------------------------------------------------------
@@ -330,6 +479,8 @@ PyObject* tp_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf, Py
 // Makes the function objects of `methods` and places them in `type`'s dictionary, in order
 // (static methods wrapped in staticmethod); overridable methods install their slots in `table`.
 int place_methods(PyTypeObject* type, void* table, std::span<const MethodDef> methods) noexcept;
+// Makes the function objects of module-level `functions` and binds them in the module, in order.
+int place_functions(PyObject* module, std::span<const MethodDef> functions) noexcept;
 
 // Whether `func` is (or a bound method wraps) the function object made from the record whose
 // body is `body`: an override lookup that finds the type's own method runs the built-in body.

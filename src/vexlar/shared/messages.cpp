@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "vexlar/shared/ownership.hpp"
+
 namespace vx::raise {
 
 namespace {
@@ -94,6 +96,52 @@ void arg_type(const char* param, const char* expected, PyObject* got) noexcept {
 void cannot_convert(PyObject* got, PyTypeObject* declared) noexcept {
     PyErr_Format(PyExc_TypeError, "%.1sCannot convert %.200s to %.200s", "", Py_TYPE(got)->tp_name,
                  declared->tp_name);
+}
+
+void must_be(const char* expected, PyObject* got) noexcept {
+    PyErr_Format(PyExc_TypeError, "must be %.200s, not %.200s", expected, Py_TYPE(got)->tp_name);
+}
+
+namespace {
+// The conversions' own failures, whose one-line message gains the argument's name in front. Any
+// other exception (one a user's __float__ raised, say) keeps its message and gains a note.
+bool renamed_in_place(PyObject* exc) noexcept {
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc));
+    if (type != PyExc_TypeError && type != PyExc_ValueError && type != PyExc_OverflowError) return false;
+    Ref args = Ref::steal(PyException_GetArgs(exc));
+    return args && PyTuple_GET_SIZE(args.get()) == 1 && PyUnicode_Check(PyTuple_GET_ITEM(args.get(), 0));
+}
+}  // namespace
+
+void in_argument(const char* func, const char* param) noexcept {
+    Ref exc = Ref::steal(PyErr_GetRaisedException());
+    if (!exc) return;
+    // A new exception of the same type with the longer message, carrying the original's
+    // traceback (the parser's entry included) and its chained exceptions. The original object
+    // is left unchanged: a user's code may hold it.
+    Ref replaced;
+    if (renamed_in_place(exc.get())) {
+        Ref args = Ref::steal(PyException_GetArgs(exc.get()));
+        Ref message = Ref::steal(PyUnicode_FromFormat("%s() argument '%s': %U", func, param,
+                                                      PyTuple_GET_ITEM(args.get(), 0)));
+        replaced = Ref::steal(message ? PyObject_CallOneArg(py(Py_TYPE(exc.get())), message.get()) : nullptr);
+        if (replaced) {
+            if (Ref tb = Ref::steal(PyException_GetTraceback(exc.get()))) PyException_SetTraceback(replaced.get(), tb.get());
+            PyException_SetContext(replaced.get(), PyException_GetContext(exc.get()));
+            // Setting a cause also suppresses the context, so only a cause that is there is copied.
+            if (PyObject* cause = PyException_GetCause(exc.get())) PyException_SetCause(replaced.get(), cause);
+        }
+    } else {
+        Ref note = Ref::steal(PyUnicode_FromFormat("in %s() argument '%s'", func, param));
+        Ref done = Ref::steal(note ? PyObject_CallMethod(exc.get(), "add_note", "O", note.get()) : nullptr);
+    }
+    // Whatever failed while naming the argument gives way to the original exception.
+    PyErr_Clear();
+    PyErr_SetRaisedException(replaced ? replaced.release() : exc.release());
+}
+
+void needs_window(const char* func) noexcept {
+    PyErr_Format(PyExc_RuntimeError, "%.200s() needs an open window", func);
 }
 
 void not_implemented(const char* message) noexcept { PyErr_SetString(PyExc_NotImplementedError, message); }

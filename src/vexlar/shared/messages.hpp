@@ -25,6 +25,16 @@ enum class Count : uint8_t { Exactly, AtLeast, AtMost };
 [[gnu::cold]] void arg_type(const char* param, const char* expected, PyObject* got) noexcept;
 [[gnu::cold]] void cannot_convert(PyObject* got, PyTypeObject* declared) noexcept;
 
+// Arguments of module-level functions. A conversion says what went wrong ("must be str, not
+// int", a parser's shape error); in_argument then puts the function and the parameter in front,
+// as "rectangle() argument 'rect': ...", the way the interpreter's own functions name an
+// argument, so a caller passing several "-like" arguments sees which one was refused.
+[[gnu::cold]] void must_be(const char* expected, PyObject* got) noexcept;     // TypeError "must be X, not T"
+[[gnu::cold]] void in_argument(const char* func, const char* param) noexcept;  // names the pending exception's argument
+
+// raylib's drawing functions crash without a window; those of the package refuse instead.
+[[gnu::cold]] void needs_window(const char* func) noexcept;   // RuntimeError "<func>() needs an open window"
+
 // Protocols
 [[gnu::cold]] void not_implemented(const char* message) noexcept;    // NotImplementedError
 [[gnu::cold]] void no_item_deletion(PyObject* self) noexcept;        // `del obj[i]` on a record

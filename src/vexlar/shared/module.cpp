@@ -70,7 +70,8 @@ int prepare(Module& m, PyObject* module) noexcept {
     return Name::intern_all() < 0 || ConstructorBase::prepare_all() < 0 ? -1 : 0;
 }
 
-// The module's own objects in their order: types, exports, imports, methods, statements.
+// The module's own objects in their order: types, exports, imports, methods, functions,
+// statements.
 int populate(Module& m, PyObject* module) noexcept {
     const ModuleInfo& info = *m.info;
     if (m.is_main && *m.is_main) {
@@ -89,9 +90,11 @@ int populate(Module& m, PyObject* module) noexcept {
     }
     for (const TypeImport& imp : info.imports)
         if (import_type(imp) < 0) return -1;
-    if (info.imports_py && info.imports_py(m) < 0) return -1;
+    if (info.parsers && import_parsers() < 0) return -1;
+    if (import_names(module, info.names) < 0) return -1;
     for (const TypeDef& t : info.types)
         if (place_methods(t.type.object, t.table, t.methods) < 0) return -1;
+    if (place_functions(module, info.functions) < 0) return -1;
     if (info.statements && info.statements(m) < 0) return -1;
     Ref test = Ref::steal(PyDict_New());
     return test && PyDict_SetItemString(m.dict, "__test__", test.get()) == 0 ? 0 : -1;

@@ -26,8 +26,10 @@ struct ModuleInfo {
     std::span<const TypeImport> imports = {};
     std::span<const CapiExport> capi = {};
     bool check_type_size = false;                   // check builtins.type against PyHeapTypeObject
-    int (*imports_py)(Module&) noexcept = nullptr;  // Python-level imports of attributes
-    int (*statements)(Module&) noexcept = nullptr;  // module-level objects, after the methods
+    bool parsers = false;                           // converts "-like" arguments (vx::parsers)
+    std::span<const NameImport> names = {};         // Python-level imports the module re-exports
+    std::span<const MethodDef> functions = {};      // module-level functions, after the types' methods
+    int (*statements)(Module&) noexcept = nullptr;  // module-level objects, after the functions
 };
 
 

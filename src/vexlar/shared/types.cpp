@@ -231,6 +231,45 @@ int import_type(const TypeImport& imp) noexcept {
     return 0;
 }
 
+namespace {
+
+// `from <module> import <name>`, failing as that statement does: a new reference, or nullptr.
+PyObject* import_from(const char* module_name, const char* name) noexcept {
+    Ref module = Ref::steal(PyImport_ImportModule(module_name));
+    if (!module) return nullptr;
+    PyObject* value = nullptr;
+    if (PyObject_GetOptionalAttrString(module.get(), name, &value) != 0) return value;   // found, or failed
+    PyObject* file = nullptr;
+    if (PyObject_GetOptionalAttrString(module.get(), "__file__", &file) < 0) return nullptr;
+    Ref path = Ref::steal(file);
+    Ref message = Ref::steal(path && PyUnicode_Check(path.get())
+                                 ? PyUnicode_FromFormat("cannot import name '%s' from '%s' (%U)", name, module_name, path.get())
+                                 : PyUnicode_FromFormat("cannot import name '%s' from '%s' (unknown location)", name,
+                                                        module_name));
+    Ref module_text = Ref::steal(PyUnicode_FromString(module_name));
+    if (message && module_text) PyErr_SetImportError(message.get(), module_text.get(), path.get());
+    return nullptr;
+}
+
+}  // namespace
+
+int import_names(PyObject* module, std::span<const NameImport> names) noexcept {
+    for (const NameImport& n : names) {
+        Ref value = Ref::steal(import_from(n.module, n.name));
+        if (!value || PyModule_AddObjectRef(module, n.name, value.get()) < 0) return -1;
+    }
+    return 0;
+}
+
+int import_parsers() noexcept {
+    // The same helpers any native consumer compiles from vexlar.h: the capsule of each name,
+    // asked for under its signature text.
+    if (!(parsers.vector2 = vexlar_import_parse_vector2_like())) return -1;
+    if (!(parsers.color = vexlar_import_parse_color_like())) return -1;
+    if (!(parsers.rect = vexlar_import_parse_rect_like())) return -1;
+    return 0;
+}
+
 int publish_capi(PyObject* dict, std::span<const CapiExport> capi) noexcept {
     Ref table = Ref::steal(PyDict_New());
     if (!table) return -1;

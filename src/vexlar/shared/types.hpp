@@ -54,6 +54,13 @@ constexpr TypeImport import() {
     return {Layout<Obj>::module, Layout<Obj>::name, sizeof(Obj), &Bound<Obj>::type, &Bound<Obj>::table};
 }
 
+// A name the module takes from another module and binds under the same name, as
+// `from <module> import <name>` would (a missing name is that statement's ImportError).
+struct NameImport {
+    const char* module;
+    const char* name;
+};
+
 // A C function published in the module's `__pyx_capi__` dict under its signature text.
 struct CapiExport {
     const char* name;
@@ -65,5 +72,8 @@ struct CapiExport {
 int ready_type(PyObject* module, const TypeDef& t) noexcept;
 int import_type(const TypeImport& imp) noexcept;               // -1 with an exception
 int publish_capi(PyObject* dict, std::span<const CapiExport> capi) noexcept;
+int import_names(PyObject* module, std::span<const NameImport> names) noexcept;   // -1 with an exception
+// Fills vx::parsers from vexlar.parser.parser's capsules; -1 with the helpers' exception.
+int import_parsers() noexcept;
 
 }  // namespace vx
