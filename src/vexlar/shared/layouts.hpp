@@ -105,15 +105,20 @@ inline Obj* alloc() noexcept {
     Obj* o;
     if (is_value_type<Obj>(type)) [[likely]] {
         using Kept = Spares<Obj>;
-        void* memory = nullptr;
+        PyObject* memory;
         if (Kept::mine() && Kept::head) [[likely]] {
+            // A kept object is of the type already: it only starts a new life, as the
+            // interpreter's own free lists restart theirs.
             memory = std::exchange(Kept::head, *reinterpret_cast<PyObject**>(Kept::head));
             --Kept::count;
-        } else if (!(memory = PyObject_Malloc(sizeof(Obj)))) [[unlikely]] {
-            return as<Obj>(PyErr_NoMemory());
+            _Py_NewReference(memory);
+        } else {
+            memory = static_cast<PyObject*>(PyObject_Malloc(sizeof(Obj)));
+            if (!memory) [[unlikely]] return as<Obj>(PyErr_NoMemory());
+            PyObject_Init(memory, type);
         }
-        std::memset(static_cast<char*>(memory) + sizeof(PyObject), 0, sizeof(Obj) - sizeof(PyObject));
-        o = as<Obj>(PyObject_Init(static_cast<PyObject*>(memory), type));
+        std::memset(reinterpret_cast<char*>(memory) + sizeof(PyObject), 0, sizeof(Obj) - sizeof(PyObject));
+        o = as<Obj>(memory);
     } else {
         o = as<Obj>(type->tp_alloc(type, 0));
     }
