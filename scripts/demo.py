@@ -1,6 +1,10 @@
 """A short smoke run of the package: opens a Window for a few frames, moves a square with Vector3
 arithmetic inside a Rect the size of the window, paints with palette colours, and closes the
-window. Drawing still goes through raylib directly until the package draws for itself."""
+window. Drawing still goes through raylib directly until the package draws for itself.
+
+    python scripts/demo.py [--frames N]      (60 frames unless told otherwise)
+"""
+import argparse
 import ctypes
 import importlib.util
 import pathlib
@@ -47,4 +51,6 @@ def main(frames=60):
 
 
 if __name__ == "__main__":
-    main()
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--frames", type=int, default=60, help="frames to draw before closing (default 60)")
+    main(parser.parse_args().frames)
