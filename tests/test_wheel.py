@@ -148,13 +148,15 @@ class UserVenv:
         return self.command([str(self.python), "-I", "-m", "pip", "--disable-pip-version-check", *args])
 
     def tree(self):
-        """Every path in the venv but pip's own files, with each file's size and hash."""
+        """{path: what is there} for every path in the venv but pip's own files: a link's target, a
+        file's hash, or "dir"."""
         found = {}
         for path in sorted(self.root.rglob("*")):
             relative = path.relative_to(self.root).as_posix()
             if re.search(r"site-packages/pip(/|-[^/]*\.dist-info)", relative):
                 continue
-            found[relative] = hashlib.sha256(path.read_bytes()).hexdigest() if path.is_file() else "dir"
+            found[relative] = (f"-> {path.readlink()}" if path.is_symlink() else
+                               hashlib.sha256(path.read_bytes()).hexdigest() if path.is_file() else "dir")
         return found
 
 
@@ -171,7 +173,7 @@ def user_venv(wheel, tmp_path_factory):
     venv.before = venv.tree()
     copied = workdir / wheel.name          # the wheel file alone, away from the project
     shutil.copy(wheel, copied)
-    venv.install_log = venv.pip("install", "--no-index", "--no-deps", str(copied)).stdout
+    venv.install_log = venv.pip("install", "--no-index", str(copied)).stdout   # nothing else to fetch
     return venv
 
 
