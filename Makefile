@@ -1,5 +1,6 @@
-# vexlar: `make test` builds whatever is missing (toolchain, venv, package) and runs the tests;
-# `make demo` plays the demo game; `make bench` runs the benchmarks.
+# vexlar: `make test` builds whatever is missing (toolchain, venv, package, wheel) and runs the
+# tests; `make wheel` builds the wheel into dist/; `make demo` plays the demo game; `make bench`
+# and `make bench-peers` run the benchmarks.
 SHELL := /bin/bash
 .DEFAULT_GOAL := test
 
@@ -24,7 +25,7 @@ STAMPS := .stamps
 SOURCES := $(shell find src -type f -not -name '*.pyc' 2>/dev/null) CMakeLists.txt pyproject.toml
 PYTEST_ARGS ?=
 
-.PHONY: toolchain venv install test demo bench bench-peers check-asan clean
+.PHONY: toolchain venv install wheel test demo bench bench-peers check-asan clean
 
 toolchain:
 	@$(BOOTSTRAP)
@@ -43,7 +44,25 @@ $(STAMPS)/install: $(STAMPS)/venv $(SOURCES) | toolchain
 
 install: toolchain $(STAMPS)/install
 
-test: install
+# The wheel, from the same incremental build folder as the installed package: pip builds it with
+# the platform tag linux_x86_64, auditwheel shows what it links against and repair gives it the
+# most compatible manylinux tag the symbols it uses allow (the default --plat auto). raylib is
+# already inside, in vexlar.libs/, and the system libraries it links (libX11, libm, libc) are ones
+# the manylinux policy lets a wheel take from the system, so repair grafts nothing. The stamp
+# lives in dist/, so removing dist/ rebuilds the wheel.
+DIST := dist
+$(DIST)/.built: $(STAMPS)/venv $(SOURCES) | toolchain
+	rm -rf $(DIST)
+	$(VPY) -m pip wheel -q --no-build-isolation --no-deps -w $(DIST)/unrepaired .
+	$(VENV)/bin/auditwheel show $(DIST)/unrepaired/vexlar-*.whl
+	PATH="$(abspath $(VENV))/bin:$$PATH" $(VENV)/bin/auditwheel repair -w $(DIST) $(DIST)/unrepaired/vexlar-*.whl
+	rm -rf $(DIST)/unrepaired
+	@ls -l $(DIST)/vexlar-*.whl
+	@touch $@
+
+wheel: toolchain $(DIST)/.built
+
+test: install wheel
 	$(VPY) -m pytest $(PYTEST_ARGS)
 
 # On a display the game is yours to play; without one it plays itself for ten seconds on a
@@ -89,4 +108,4 @@ check-asan: $(STAMPS)/venv-asan
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(ASAN_VENV)/bin/python -m pytest $(PYTEST_ARGS)
 
 clean:
-	rm -rf build $(STAMPS) $(VENV) $(ASAN_VENV)
+	rm -rf build $(DIST) $(STAMPS) $(VENV) $(ASAN_VENV)

@@ -122,3 +122,66 @@ def test_raylib_window_opens_draws_and_closes(display):
                             timeout=60)
     assert result.returncode == 0, result.stderr
     assert eval(result.stdout.strip().splitlines()[-1]) == [200, 30, 40, 255]
+
+
+# ---------------------------------------------------------------- the processor the modules need
+
+V3_FLAGS = "fpu sse sse2 ssse3 cx16 sse4_1 sse4_2 movbe popcnt xsave avx f16c lahf_lm abm bmi1 avx2 bmi2 fma"
+
+
+def cpuinfo(flags):
+    """/proc/cpuinfo of a two-processor machine whose processors list `flags`."""
+    entry = "processor\t: {}\nmodel name\t: test\nflags\t\t: {}\nbugs\t\t:\n\n"
+    return (entry.format(0, flags) + entry.format(1, flags)).encode()
+
+
+@pytest.mark.parametrize("text, missing", [
+    (cpuinfo(V3_FLAGS), []),
+    (cpuinfo(V3_FLAGS.replace(" avx2", "").replace(" fma", "")), ["avx2", "fma"]),
+    (cpuinfo("fpu sse sse2"), ["cx16", "lahf_lm", "popcnt", "sse4_1", "sse4_2", "ssse3", "avx", "avx2", "bmi1",
+                               "bmi2", "f16c", "fma", "abm", "movbe", "xsave"]),
+    (b"processor\t: 0\nFeatures\t: fp asimd\n", []),     # no x86 flags line: nothing to judge
+    (b"", []),
+], ids=["x86-64-v3", "no-avx2-fma", "x86-64-v1", "other-platform", "empty"])
+def test_missing_processor_flags_are_read_from_cpuinfo(text, missing):
+    import vexlar
+
+    assert vexlar._missing_cpu_flags(text.splitlines(keepends=True)) == missing
+
+
+def test_the_package_refuses_an_older_processor_by_name(tmp_path):
+    import vexlar
+
+    older = tmp_path / "cpuinfo"
+    older.write_bytes(cpuinfo(V3_FLAGS.replace(" avx2", "").replace(" bmi2", "")))
+    with pytest.raises(ImportError, match=r"x86-64-v3 .*; this processor lacks avx2 bmi2$"):
+        vexlar._check_processor(str(older))
+    vexlar._check_processor(str(tmp_path / "missing"))   # nothing to read: no judgement
+
+
+def test_this_processor_runs_the_modules():
+    import vexlar
+
+    with open("/proc/cpuinfo", "rb") as lines:
+        assert vexlar._missing_cpu_flags(lines) == []
+
+
+def test_importing_a_module_on_an_older_processor_fails_before_any_module_loads():
+    code = textwrap.dedent("""
+        import builtins, io, sys
+        real_open = builtins.open
+        def older_cpuinfo(path, *args, **kwargs):
+            if path == "/proc/cpuinfo":
+                return io.BytesIO(b"processor : 0\\nflags : fpu sse sse2 avx\\n")
+            return real_open(path, *args, **kwargs)
+        builtins.open = older_cpuinfo
+        try:
+            import vexlar.vector3.vector3
+        except ImportError as e:
+            print(repr(str(e)), sorted(m for m in sys.modules if m.startswith("vexlar")))
+    """)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    message, loaded = out.rsplit(" [", 1)
+    assert eval(message).endswith("this processor lacks cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3 avx2 bmi1 bmi2 f16c "
+                                  "fma abm movbe xsave")
+    assert loaded.strip() == "]"
