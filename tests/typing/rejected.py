@@ -4,6 +4,9 @@
 from vexlar.color.color import Color
 from vexlar.colors.colors import colors
 from vexlar.core.core import Window
+from vexlar.draw.draw import (Frame, circle, clear, fps, frame, frame_time, line, rectangle, screenshot,
+                              set_target_fps, text)
+from vexlar.input.input import Key, key_down, key_pressed, mouse_position, mouse_pressed
 from vexlar.rect.rect import Rect
 from vexlar.vector2.vector2 import Vector2
 from vexlar.vector3.vector3 import Vector3
@@ -48,3 +51,33 @@ colors.NotAColour  # E: attr-defined
 w.should_close = True  # E: misc
 w.min_size = (640, 480)  # E: assignment
 w.close(1)  # E: call-arg
+
+# drawing: a rectangle of four numbers, a colour of three or four channels, a point of two
+rectangle((1, 2, 3), c)  # E: arg-type
+rectangle(r, (1, 2))  # E: arg-type
+rectangle(r, c, 5)  # E: call-arg
+clear("red")  # E: arg-type
+circle(v, 3, c)  # E: arg-type
+circle((1, 2), "big", c)  # E: arg-type
+line((1, 2), (3, 4), c, thickness=None)  # E: arg-type
+text(b"score", (1, 2), 20, c)  # E: arg-type
+text("score", (1, 2), "20", c)  # E: arg-type
+fps()  # E: call-arg
+set_target_fps("60")  # E: arg-type
+screenshot(5)  # E: arg-type
+frame_time() + "s"  # E: operator
+
+# frames: only of a Window, and only from frame()
+frame((1, 2))  # E: type-var
+frame(w).__enter__().no_such_member  # E: attr-defined
+
+
+class MyFrame(Frame[Window]):  # E: misc
+    pass
+
+
+# input: codes are numbers, and the mouse position a 2-D vector
+key_down("a")  # E: arg-type
+key_pressed(None)  # E: arg-type
+mouse_pressed(Key)  # E: arg-type
+mouse_position().z  # E: attr-defined
