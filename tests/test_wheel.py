@@ -35,10 +35,11 @@ WHEEL_NAME = re.compile(rf"vexlar-{re.escape(VERSION)}-cp314-cp314t-(manylinux_2
 TOOLCHAIN = Path(os.environ.get("VEXLAR_TOOLCHAIN", Path.home() / ".cache" / "vexlar-toolchain"))
 
 # The demo the installed package runs, copied out of the project folder first, with its arguments
-# and the line it prints at the end.
-DEMO = PROJECT / "scripts" / "demo.py"
-DEMO_ARGS = ["--frames", "5"]
-DEMO_SAYS = "5 frames drawn"
+# (its built-in player, as nobody presses keys on the private display) and the line it prints at
+# the end, whatever the score.
+DEMO = PROJECT / "examples" / "breakout.py"
+DEMO_ARGS = ["--frames", "5", "--autoplay"]
+DEMO_SAYS = re.compile(r"^breakout: score \d+ after 5 frames$", re.M)
 
 # The Python modules of the package besides its extension modules, which are found in the wheel.
 PYTHON_MODULES = ["vexlar", "vexlar.enums"]
@@ -237,7 +238,7 @@ def test_the_demo_runs_a_few_frames(user_venv, display):
     shutil.copy(DEMO, demo)
     proc = user_venv.command([str(user_venv.python), "-I", str(demo), *DEMO_ARGS], env=user_env(DISPLAY=display),
                              timeout=120)
-    assert DEMO_SAYS in proc.stdout
+    assert DEMO_SAYS.search(proc.stdout), proc.stdout + proc.stderr
 
 
 CONSUMER_CHECK = """
