@@ -6,6 +6,7 @@ the module itself writes.
 
 raylib keeps one window per process, so everything that opens a window runs in a child
 interpreter; what fails before a window is needed runs here too."""
+import errno
 import gc
 import os
 import weakref
@@ -458,6 +459,45 @@ def test_screenshot_replaces_an_existing_file(display, tmp_path):
             screenshot({str(tmp_path / 'shot.png')!r})
     """, window=True)
     assert read_png(tmp_path / "shot.png").pixel(5, 5) == (1, 2, 3, 255)
+
+
+def test_a_screenshot_that_fails_leaves_what_was_at_the_path(display, tmp_path):
+    """Writing stops short (a file-size limit); the file and the link already there survive."""
+    old = b"old contents, longer than any limit" * 100
+    (tmp_path / "shot.png").write_bytes(old)
+    (tmp_path / "link.png").symlink_to(tmp_path / "shot.png")
+    reports = run_child(f"""
+        import os, resource, signal
+        from vexlar.draw.draw import *
+        os.chdir({str(tmp_path)!r})
+        w = Window(200, 150, 'shots')
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+        with frame(w):
+            clear((1, 2, 3))
+            for target in ('shot.png', 'link.png'):
+                try:
+                    screenshot(target)
+                except OSError as e:
+                    report(type(e).__name__, e.filename, e.errno)
+    """, window=True)
+    assert reports == [("OSError", name, errno.EFBIG) for name in ("shot.png", "link.png")]
+    assert (tmp_path / "shot.png").read_bytes() == old
+    assert (tmp_path / "link.png").is_symlink()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["link.png", "shot.png"]
+
+
+def test_a_screenshot_through_a_link_replaces_the_link_with_the_picture(display, tmp_path):
+    (tmp_path / "link.png").symlink_to("/dev/full")
+    run_child(f"""
+        from vexlar.draw.draw import *
+        w = Window(200, 150, 'shots')
+        with frame(w):
+            clear((1, 2, 3))
+            screenshot({str(tmp_path / 'link.png')!r})
+    """, window=True)
+    assert not (tmp_path / "link.png").is_symlink()
+    assert read_png(tmp_path / "link.png").pixel(5, 5) == (1, 2, 3, 255)
 
 
 @pytest.mark.parametrize("target, exc", [

@@ -11,7 +11,12 @@
 #include <raylib.h>   // the drawing functions and the records
 #include <rlgl.h>     // rlDrawRenderBatchActive: a screenshot shows what the frame has drawn so far
 
+#include <fcntl.h>    // open: the new file made beside the target
+#include <unistd.h>   // write, close, unlink, getpid
+
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -78,6 +83,33 @@ float frame_time() noexcept { return GetFrameTime(); }
 // screenshot(path)
 //------------------------------------------------------------------------------------------
 
+// `size` bytes written to a new file beside `name`, which then takes its place; 0, or the errno
+// of the failure. Whatever was at the path stays as it was until the new file is whole: a failure
+// leaves an existing file with its contents and a link in its place, and no half-written PNG
+// behind. The new file is made as fopen would make it (0666 less the umask).
+int write_replacing(const char* name, const unsigned char* data, std::size_t size) noexcept {
+    static std::atomic<unsigned> serial{0};
+    char temp[PATH_MAX];
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        const int n = std::snprintf(temp, sizeof temp, "%s.%ld-%u.tmp", name, static_cast<long>(getpid()),
+                                    serial.fetch_add(1, std::memory_order_relaxed));
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof temp) return ENAMETOOLONG;
+        fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
+    }
+    int error = 0;
+    for (std::size_t done = 0; done < size && !error;) {
+        const ssize_t k = write(fd, data + done, size - done);
+        if (k >= 0) done += static_cast<std::size_t>(k);
+        else if (errno != EINTR) error = errno;
+    }
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && std::rename(temp, name) != 0) error = errno;
+    if (error) unlink(temp);
+    return error;
+}
+
 // raylib's TakeScreenshot writes below the folder the program started in and reports a failure
 // only in its log, so the frame is read here and the file written by this module: any relative
 // or absolute path works, and a file that cannot be written is an OSError naming it. The pixels
@@ -97,19 +129,7 @@ PyObject* screenshot(const vx::FsPath& path) noexcept {
     int size = 0, error = 0;
     Py_BEGIN_ALLOW_THREADS
     png = ExportImageToMemory(image, ".png", &size);
-    if (png) {
-        if (FILE* file = std::fopen(name, "wb")) {
-            bool written = std::fwrite(png, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
-            if (!written) error = errno ? errno : EIO;
-            if (std::fclose(file) != 0 && written) {
-                written = false;
-                error = errno ? errno : EIO;
-            }
-            if (!written) std::remove(name);   // no truncated PNG is left behind
-        } else {
-            error = errno;
-        }
-    }
+    if (png) error = write_replacing(name, png, static_cast<std::size_t>(size));
     Py_END_ALLOW_THREADS
     UnloadImage(image);
     if (!png) {
