@@ -5,6 +5,8 @@
 // single precision; values coming from Python stay doubles until they are stored. The typed
 // collision forms for Python objects compare with Python's own operators, so ints compare
 // exactly and foreign number types take part on their own terms.
+#include <immintrin.h>   // the rectangle-against-rectangle test, four comparisons at once
+
 #include "vexlar/shared/framework.hpp"
 
 namespace {
@@ -133,6 +135,27 @@ int overlaps(const Rectangle& r, double ox, double ox_end, double oy, double oy_
     return ox_end > x && right > ox && oy_end > y && bottom > oy;
 }
 
+// Two records, the comparisons made two at a time. The receiver's right and bottom edges are
+// summed in single, as the record gives them; the argument's in double (the general form) or in
+// single (the record-to-record form). The NaN test is made on the bits, which the fast-math
+// build cannot reason away.
+template <bool ArgumentSumsInDouble>
+int overlaps(const Rectangle& a, const Rectangle& b) noexcept {
+    const __m128 ra = _mm_loadu_ps(&a.x), rb = _mm_loadu_ps(&b.x);   // x, y, width, height
+    const __m128d a_start = _mm_cvtps_pd(ra), b_start = _mm_cvtps_pd(rb);
+    const __m128d a_end = _mm_cvtps_pd(_mm_add_ps(ra, _mm_movehl_ps(ra, ra)));
+    const __m128d b_end = ArgumentSumsInDouble ? _mm_add_pd(b_start, _mm_cvtps_pd(_mm_movehl_ps(rb, rb)))
+                                               : _mm_cvtps_pd(_mm_add_ps(rb, _mm_movehl_ps(rb, rb)));
+    const __m128i magnitude = _mm_set1_epi64x(0x7fffffffffffffff), infinity = _mm_set1_epi64x(0x7ff0000000000000);
+    auto nan = [&](__m128d v) noexcept {
+        return _mm_cmpgt_epi64(_mm_and_si128(_mm_castpd_si128(v), magnitude), infinity);
+    };
+    const __m128i any_nan = _mm_or_si128(_mm_or_si128(nan(a_start), nan(a_end)), _mm_or_si128(nan(b_start), nan(b_end)));
+    if (!_mm_testz_si128(any_nan, any_nan)) return 0;
+    // other's end beyond x and y, and the receiver's end beyond other's x and y
+    return (_mm_movemask_pd(_mm_cmpgt_pd(b_end, a_start)) & _mm_movemask_pd(_mm_cmpgt_pd(a_end, b_start))) == 3;
+}
+
 Truth point_any(VexlarRect* self, PyObject* point) noexcept {
     double p[2];
     if (read_pair(point, p, kPointShape) < 0) return {-1};
@@ -140,6 +163,7 @@ Truth point_any(VexlarRect* self, PyObject* point) noexcept {
 }
 
 Truth rect_any(VexlarRect* self, PyObject* other) noexcept {
+    if (is_rect(other)) return {overlaps<true>(self->_raw, as_rect(other)->_raw)};
     double o[4];
     if (read_quad(other, o, kRectShape, kRectShape) < 0) return {-1};
     return {overlaps(self->_raw, o[0], o[0] + o[2], o[1], o[1] + o[3])};
@@ -150,8 +174,7 @@ Truth rect_rect(VexlarRect* self, VexlarRect* other) noexcept {
         vx::raise::arg_type("other", RectType.tp_name, vx::py(other));
         return {-1};
     }
-    const Rectangle o = other->_raw;
-    return {overlaps(self->_raw, o.x, right_of(o), o.y, bottom_of(o))};
+    return {overlaps<false>(self->_raw, other->_raw)};
 }
 
 // The typed forms for Python objects read component k (0 x, 1 y, 2 z or width, 3 w or height)

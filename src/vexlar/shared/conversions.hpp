@@ -52,7 +52,13 @@ inline int to_int32(PyObject* o) noexcept {
 
 // A subscript as a machine index: ints directly, anything else through __index__ (a float or a
 // slice is the interpreter's TypeError, an int beyond the machine range its OverflowError).
-inline Py_ssize_t to_index(PyObject* key) noexcept { return PyNumber_AsSsize_t(key, PyExc_OverflowError); }
+inline Py_ssize_t to_index(PyObject* key) noexcept {
+    // A small exact int, what `v[1]` passes, is read where it lies; the index protocol would take
+    // and drop a reference to it and ask again what it is.
+    if (PyLong_CheckExact(key) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(key))) [[likely]]
+        return PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(key));
+    return PyNumber_AsSsize_t(key, PyExc_OverflowError);
+}
 
 // Python object to the C number type T (double, float rounded once from the double, or int);
 // false with the exception pending on failure.

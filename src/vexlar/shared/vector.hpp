@@ -490,15 +490,24 @@ struct Vector {
     using ItemProtocol = Items<Obj, N, component, out_of_range>;
 
     // == and != compare with vectors only (anything else is unequal); no ordering.
+    static bool same_components(PyObject* a, PyObject* b) noexcept {
+        const A u = load(as_vec(a)), v = load(as_vec(b));
+        bool equal = true;
+        for (int i = 0; i < N; ++i) equal &= u[i] == v[i];
+        return equal;
+    }
+    // Two vectors of exactly the type, the common case, are compared without a call; subclasses
+    // and other objects take the type tests.
+    [[gnu::noinline]] static PyObject* richcompare_other(PyObject* a, PyObject* b, int op) noexcept {
+        const bool equal = is_vec(a) && is_vec(b) && same_components(a, b);
+        return to_python(equal == (op == Py_EQ));
+    }
     static PyObject* richcompare(PyObject* a, PyObject* b, int op) noexcept {
         if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-        bool equal = false;
-        if (is_vec(a) && is_vec(b)) {
-            const A u = load(as_vec(a)), v = load(as_vec(b));
-            equal = true;
-            for (int i = 0; i < N; ++i) equal &= u[i] == v[i];
-        }
-        return to_python(equal == (op == Py_EQ));
+        PyTypeObject* type = Bound<Obj>::type;
+        if (Py_IS_TYPE(a, type) && Py_IS_TYPE(b, type)) [[likely]]
+            return to_python(same_components(a, b) == (op == Py_EQ));
+        return richcompare_other(a, b, op);
     }
 
     // hash of the tuple of components as floats, without building it: the interpreter's tuple hash.
