@@ -1060,3 +1060,88 @@ def test_a_subclass_override_is_called_by_name_and_skipped_through_the_type():
     assert v.dot(Vector2(3, 4)) == -1.0
     assert Vector2.dot(v, Vector2(3, 4)) == 11.0
     assert Vector2(3, 4).dot(v) == 11.0
+
+
+# ---------------------------------------------------------------------------------------------
+# Small int indices read in place, equality of exact vectors, rectangle against rectangle
+# ---------------------------------------------------------------------------------------------
+
+class IntSub(int):
+    pass
+
+
+@pytest.mark.parametrize("obj, size, message", [
+    (Vector2(1, 2), 2, VECTOR_OUT_OF_RANGE),
+    (Vector3(1, 2, 3), 3, VECTOR_OUT_OF_RANGE),
+    (Vector4(1, 2, 3, 4), 4, VECTOR_OUT_OF_RANGE),
+    (Rect(1, 2, 3, 4), 4, RECT_OUT_OF_RANGE),
+])
+def test_every_kind_of_index_reads_and_writes_as_the_index_protocol_does(obj, size, message):
+    values = list(obj)
+    for key in [0, size - 1, True, False, IntSub(1), Idx(1), -1, size, -2**62, 2**62]:
+        i = operator.index(key)
+        if 0 <= i < size:
+            assert obj[key] == values[i]
+            obj[key] = 7.5
+            assert obj[i] == 7.5
+            obj[i] = values[i]
+        else:
+            with exact(IndexError, message):
+                obj[key]
+            with exact(IndexError, message):
+                obj[key] = 1.0
+    for key in [2**63, -2**63 - 1, 10**30]:
+        with pytest.raises(OverflowError):
+            obj[key]
+    for key in [1.0, "1", slice(0, 1), None]:
+        with pytest.raises(TypeError):
+            obj[key]
+    assert list(obj) == values
+
+
+@pytest.mark.parametrize("make", [Vector2, Vector3, Vector4], ids=lambda t: t.__name__)
+def test_equality_of_exact_vectors_and_of_subclasses_agree(make):
+    n = {Vector2: 2, Vector3: 3, Vector4: 4}[make]
+    sub = {Vector2: V2Sub, Vector4: V4Sub}.get(make)   # Vector3 takes no subclasses
+    cases = [((1.0,) * n, (1.0,) * n), ((1.0,) * n, (1.0,) * (n - 1) + (2.0,)), ((0.0,) * n, (-0.0,) * n),
+             ((INF,) * n, (INF,) * n), ((1e-45,) * n, (0.0,) * n)]
+    for a, b in cases:
+        expected = make(*a) == make(*b)
+        assert expected == all(x == y for x, y in zip(make(*a), make(*b)))
+        for left, right in [(make, make)] + ([(make, sub), (sub, make), (sub, sub)] if sub else []):
+            assert (left(*a) == right(*b)) is expected
+            assert (left(*a) != right(*b)) is (not expected)
+    assert (make(*(1.0,) * n) == (1.0,) * n) is False
+    assert (make(*(1.0,) * n) != "x") is True
+
+
+def f32(x):
+    return ctypes.c_float(x).value
+
+
+def overlap_reference(r, o, argument_sums_in_double):
+    """The rule on the stored singles: each starts before the other ends; a NaN anywhere, in a field
+    or in an edge sum, makes it False."""
+    x, y, w, h = (f32(v) for v in r)
+    ox, oy, ow, oh = (f32(v) for v in o)
+    right, bottom = f32(x + w), f32(y + h)
+    o_right, o_bottom = (ox + ow, oy + oh) if argument_sums_in_double else (f32(ox + ow), f32(oy + oh))
+    edges = (x, y, right, bottom, ox, oy, o_right, o_bottom)
+    if any(math.isnan(e) for e in edges):
+        return False
+    return o_right > x and right > ox and o_bottom > y and bottom > oy
+
+
+SPECIAL = [0.0, -0.0, 1.0, 0.5 + 2**-24, -1.0, 1e38, 3e38, INF, -INF, NAN]
+
+
+def test_rectangles_against_rectangles_follow_the_rule_for_special_values():
+    rng = random.Random(1234)
+    boxes = [tuple(rng.choice(SPECIAL) for _ in range(4)) for _ in range(400)]
+    boxes += [(0, 0, 10, 10), (10, 0, 10, 10), (0, 10, 10, 10), (INF, 0, -INF, 1), (0, -INF, 1, INF)]
+    for r, o in itertools.product(boxes[::7] + boxes[-5:], boxes):
+        a, b = Rect(*r), Rect(*o)
+        assert a.collide_rect(b) is overlap_reference(r, o, True), (r, o)
+        assert a.collide_rect(SubRect(*o)) is overlap_reference(r, o, True), (r, o)
+        assert a.collide_rect_rect(b) is overlap_reference(r, o, False), (r, o)
+        assert a.collide_rect_rect(SubRect(*o)) is overlap_reference(r, o, False), (r, o)
