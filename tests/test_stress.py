@@ -140,14 +140,25 @@ class Stress:
         assert len(roles) == THREADS
         before = self.counts()
         barrier = threading.Barrier(THREADS)
+        # Operations that have not yet run to the end (or, if they must fail, failed). Some go
+        # through only when the shared containers happen to have one length, which a slow build
+        # with the lock on may not meet in the time given: then every thread goes on, up to four
+        # times as long, until each has.
+        pending = {op.__name__ for role in roles for op in role}
+
+        def settled(op):
+            if op.__name__ in pending:
+                with self.lock:
+                    pending.discard(op.__name__)
 
         def worker(i):
             rng = random.Random(i)
             ops = roles[i]
             done, refused = Counter(), Counter()
             barrier.wait()
-            end = time.monotonic() + SECONDS
-            while time.monotonic() < end:
+            start = time.monotonic()
+            end, last = start + SECONDS, start + 4 * SECONDS
+            while (now := time.monotonic()) < end or (pending and now < last):
                 op = rng.choice(ops)
                 try:
                     op(rng)
@@ -156,12 +167,16 @@ class Stress:
                     if any(type(e) is kind and re.fullmatch(pattern, str(e))
                            for kind, pattern in getattr(op, "allowed", ())):
                         refused[op.__name__] += 1
+                        if getattr(op, "always_refused", False):
+                            settled(op)
                     else:
                         self._keep(self.unexpected, (op.__name__, type(e).__name__, str(e)))
                 else:
                     done[op.__name__] += 1
                     if getattr(op, "always_refused", False):
                         self._keep(self.wrong, (op.__name__, "went through"))
+                    else:
+                        settled(op)
             with self.lock:
                 self.done.update(done)
                 self.refused.update(refused)
