@@ -103,8 +103,10 @@ int read_pair(PyObject* o, double* out, const char* shape) noexcept {
     return -1;
 }
 
-// Four numbers from a Rect, a Vector4 (x, y, z, w), or a tuple or list of length 4.
+// Four numbers from a Rect, a Vector4 (x, y, z, w), or a tuple or list of length 4; tuples,
+// what games pass most, are tested first.
 int read_quad(PyObject* o, double* out, const char* wrong_length, const char* wrong_type) noexcept {
+    if (PyTuple_CheckExact(o)) return read_items(o, 4, out, wrong_length);
     if (is_rect(o)) {
         const Rectangle r = as_rect(o)->_raw;
         out[0] = r.x, out[1] = r.y, out[2] = r.width, out[3] = r.height;
@@ -128,32 +130,31 @@ int contains(const Rectangle& r, double px, double py) noexcept {
 }
 
 // Rectangles overlap when each starts before the other ends, on both axes; touching is not
-// overlapping. The other rectangle comes as its edges.
-int overlaps(const Rectangle& r, double ox, double ox_end, double oy, double oy_end) noexcept {
-    const double x = r.x, y = r.y, right = right_of(r), bottom = bottom_of(r);
-    if (any_nan(ox, ox_end, oy, oy_end, x, y, right, bottom)) return 0;
-    return ox_end > x && right > ox && oy_end > y && bottom > oy;
-}
-
-// Two records, the comparisons made two at a time. The receiver's right and bottom edges are
-// summed in single, as the record gives them; the argument's in double (the general form) or in
-// single (the record-to-record form). The NaN test is made on the bits, which the fast-math
-// build cannot reason away.
-template <bool ArgumentSumsInDouble>
-int overlaps(const Rectangle& a, const Rectangle& b) noexcept {
-    const __m128 ra = _mm_loadu_ps(&a.x), rb = _mm_loadu_ps(&b.x);   // x, y, width, height
-    const __m128d a_start = _mm_cvtps_pd(ra), b_start = _mm_cvtps_pd(rb);
-    const __m128d a_end = _mm_cvtps_pd(_mm_add_ps(ra, _mm_movehl_ps(ra, ra)));
-    const __m128d b_end = ArgumentSumsInDouble ? _mm_add_pd(b_start, _mm_cvtps_pd(_mm_movehl_ps(rb, rb)))
-                                               : _mm_cvtps_pd(_mm_add_ps(rb, _mm_movehl_ps(rb, rb)));
+// overlapping. The receiver's right and bottom edges are summed in single, as the record gives
+// them; the other rectangle comes as its starts (x, y) and ends (right, bottom) in double, summed
+// by the caller. The comparisons are made two at a time, and the NaN test on the bits, which the
+// fast-math build cannot reason away.
+int overlaps(const Rectangle& r, __m128d o_start, __m128d o_end) noexcept {
+    const __m128 raw = _mm_loadu_ps(&r.x);   // x, y, width, height
+    const __m128d start = _mm_cvtps_pd(raw), end = _mm_cvtps_pd(_mm_add_ps(raw, _mm_movehl_ps(raw, raw)));
     const __m128i magnitude = _mm_set1_epi64x(0x7fffffffffffffff), infinity = _mm_set1_epi64x(0x7ff0000000000000);
     auto nan = [&](__m128d v) noexcept {
         return _mm_cmpgt_epi64(_mm_and_si128(_mm_castpd_si128(v), magnitude), infinity);
     };
-    const __m128i any_nan = _mm_or_si128(_mm_or_si128(nan(a_start), nan(a_end)), _mm_or_si128(nan(b_start), nan(b_end)));
+    const __m128i any_nan = _mm_or_si128(_mm_or_si128(nan(start), nan(end)), _mm_or_si128(nan(o_start), nan(o_end)));
     if (!_mm_testz_si128(any_nan, any_nan)) return 0;
-    // other's end beyond x and y, and the receiver's end beyond other's x and y
-    return (_mm_movemask_pd(_mm_cmpgt_pd(b_end, a_start)) & _mm_movemask_pd(_mm_cmpgt_pd(a_end, b_start))) == 3;
+    // the other's ends beyond x and y, and the receiver's ends beyond the other's x and y
+    return (_mm_movemask_pd(_mm_cmpgt_pd(o_end, start)) & _mm_movemask_pd(_mm_cmpgt_pd(end, o_start))) == 3;
+}
+
+// Against a record: its edges summed in double (the general form) or in single (the
+// record-to-record form).
+template <bool SumsInDouble>
+int overlaps(const Rectangle& r, const Rectangle& other) noexcept {
+    const __m128 raw = _mm_loadu_ps(&other.x);
+    const __m128 size = _mm_movehl_ps(raw, raw);
+    const __m128d start = _mm_cvtps_pd(raw);
+    return overlaps(r, start, SumsInDouble ? _mm_add_pd(start, _mm_cvtps_pd(size)) : _mm_cvtps_pd(_mm_add_ps(raw, size)));
 }
 
 Truth point_any(VexlarRect* self, PyObject* point) noexcept {
@@ -163,10 +164,11 @@ Truth point_any(VexlarRect* self, PyObject* point) noexcept {
 }
 
 Truth rect_any(VexlarRect* self, PyObject* other) noexcept {
-    if (is_rect(other)) return {overlaps<true>(self->_raw, as_rect(other)->_raw)};
+    if (Py_IS_TYPE(other, &RectType)) [[likely]]
+        return {overlaps<true>(self->_raw, as_rect(other)->_raw)};
     double o[4];
     if (read_quad(other, o, kRectShape, kRectShape) < 0) return {-1};
-    return {overlaps(self->_raw, o[0], o[0] + o[2], o[1], o[1] + o[3])};
+    return {overlaps(self->_raw, _mm_set_pd(o[1], o[0]), _mm_set_pd(o[1] + o[3], o[0] + o[2]))};
 }
 
 Truth rect_rect(VexlarRect* self, VexlarRect* other) noexcept {

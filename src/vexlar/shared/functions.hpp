@@ -274,15 +274,21 @@ template <> struct Convert<FsPath> {
         return true;
     }
 };
-// The records through the parsers: a failed parse leaves its exception pending.
+// The records through the parsers: a failed parse returns the zero record with its exception
+// pending, so any other record is a success without asking for the exception.
+template <class R>
+inline bool parsed(const R& r) noexcept {
+    static constexpr R zero{};
+    return std::memcmp(&r, &zero, sizeof r) != 0 || !PyErr_Occurred();
+}
 template <> struct Convert<Vector2> {
-    static bool from(PyObject* o, Vector2& out) noexcept { return out = parsers.vector2(o), !PyErr_Occurred(); }
+    static bool from(PyObject* o, Vector2& out) noexcept { return parsed(out = parsers.vector2(o)); }
 };
 template <> struct Convert<Color> {
-    static bool from(PyObject* o, Color& out) noexcept { return out = parsers.color(o), !PyErr_Occurred(); }
+    static bool from(PyObject* o, Color& out) noexcept { return parsed(out = parsers.color(o)); }
 };
 template <> struct Convert<Rectangle> {
-    static bool from(PyObject* o, Rectangle& out) noexcept { return out = parsers.rect(o), !PyErr_Occurred(); }
+    static bool from(PyObject* o, Rectangle& out) noexcept { return parsed(out = parsers.rect(o)); }
 };
 
 namespace detail {
